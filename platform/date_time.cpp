@@ -1,0 +1,104 @@
+#include "platform/date_time.h"
+
+#include <cmath>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kUnixEpochAsDateTime = 25569.0;  // 1 January 1970
+
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& result) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+      millisecond > 999)
+    return false;
+  result = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
+  return true;
+}
+
+struct DosFields {
+  int year, month, day, hour, minute, second;
+};
+
+DosFields Split(uint32_t dos) {
+  return {static_cast<int>((dos >> 25) & 0x7F) + 1980, static_cast<int>((dos >> 21) & 0x0F),
+          static_cast<int>((dos >> 16) & 0x1F),        static_cast<int>((dos >> 11) & 0x1F),
+          static_cast<int>((dos >> 5) & 0x3F),         static_cast<int>(dos & 0x1F) * 2};
+}
+
+}  // namespace
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  int y = year - 1;
+  int dayOfYear = day;
+  for (int m = 1; m < month; ++m) dayOfYear += DaysInMonth(year, m);
+  result = y * 365.0 + y / 4 - y / 100 + y / 400 + dayOfYear - 693594.0;
+  return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  TDateTime result = 0;
+  if (!TryEncodeDate(year, month, day, result)) throw EConvertError("Invalid argument to date encode");
+  return result;
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
+  TDateTime result = 0;
+  if (!TryEncodeTime(hour, minute, second, millisecond, result)) throw EConvertError("Invalid argument to time encode");
+  return result;
+}
+
+bool TryDosDateTimeToDateTime(uint32_t dosDateTime, TDateTime& result) {
+  DosFields f = Split(dosDateTime);
+  TDateTime date = 0, time = 0;
+  if (!TryEncodeDate(f.year, f.month, f.day, date) || !TryEncodeTime(f.hour, f.minute, f.second, 0, time)) return false;
+  result = date + time;
+  return true;
+}
+
+TDateTime DosDateTimeToDateTime(uint32_t dosDateTime) {
+  DosFields f = Split(dosDateTime);
+  return EncodeDate(f.year, f.month, f.day) + EncodeTime(f.hour, f.minute, f.second, 0);
+}
+
+TDateTime UnixTimeToDateTime(const timespec& time) {
+  return kUnixEpochAsDateTime + (static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9) / 86400.0;
+}
+
+uint32_t UnixTimeToDosDateTime(time_t time) {
+  tm local{};
+  localtime_r(&time, &local);
+  int year = local.tm_year + 1900;
+  if (year < 1980) return (1u << 21) | (1u << 16);  // 1 January 1980, 00:00:00
+  if (year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(local.tm_mon + 1) << 21) |
+         (static_cast<uint32_t>(local.tm_mday) << 16) | (static_cast<uint32_t>(local.tm_hour) << 11) |
+         (static_cast<uint32_t>(local.tm_min) << 5) | (static_cast<uint32_t>(local.tm_sec) / 2);
+}
+
+time_t DosDateTimeToUnixTime(uint32_t dosDateTime) {
+  TDateTime check = 0;
+  if (!TryDosDateTimeToDateTime(dosDateTime, check)) return -1;
+  DosFields f = Split(dosDateTime);
+  tm local{};
+  local.tm_year = f.year - 1900;
+  local.tm_mon = f.month - 1;
+  local.tm_mday = f.day;
+  local.tm_hour = f.hour;
+  local.tm_min = f.minute;
+  local.tm_sec = f.second;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+}  // namespace platform

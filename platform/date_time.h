@@ -1,0 +1,34 @@
+// Calendar date-times as the engine compares them: days since 30 December
+// 1899 with the time of day as the fraction, and DOS date-times (local time,
+// 2-second steps: bits 0-4 seconds/2, 5-10 minutes, 11-15 hours, 16-20 day,
+// 21-24 month, 25-31 years since 1980).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace platform {
+
+using TDateTime = double;
+
+// Raise EConvertError for a date or time that does not exist (30 February).
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+
+// A DOS date-time as a calendar date-time; EConvertError when it names no
+// valid date or time.
+TDateTime DosDateTimeToDateTime(uint32_t dosDateTime);
+bool TryDosDateTimeToDateTime(uint32_t dosDateTime, TDateTime& result);
+
+// Seconds since the Unix epoch (with fraction) as a date-time in UTC; used
+// for time stamps that are only compared with each other.
+TDateTime UnixTimeToDateTime(const timespec& time);
+
+// Local calendar time <-> DOS date-time. Times before 1980 become 1 January
+// 1980, after 2107 the last DOS date.
+uint32_t UnixTimeToDosDateTime(time_t time);
+// The local time the DOS value names, as Unix time; -1 when it is invalid.
+time_t DosDateTimeToUnixTime(uint32_t dosDateTime);
+
+}  // namespace platform

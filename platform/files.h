@@ -1,0 +1,47 @@
+// Files and directories by their internal names, with DOS attributes and
+// DOS file times mapped onto POSIX.
+//
+// Attributes: the DOS read-only bit (1) is "no write bit set" on the file;
+// faDirectory (0x10) and faArchive (0x20) describe the kind. An entry made
+// on Unix carries its permission bits in the high 16 bits of the 32-bit
+// attributes; those bits are applied with execute bits kept and setuid,
+// setgid and sticky dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/date_time.h"
+
+namespace platform {
+
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;
+constexpr uint32_t faSysFile = 0x04;
+constexpr uint32_t faVolumeID = 0x08;
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+
+bool FileExists(const std::string& name);       // an existing file that is not a directory
+bool DirectoryExists(const std::string& name);  // an existing directory
+bool CreateDir(const std::string& name);        // one level; false when it fails
+bool RemoveDir(const std::string& name);
+bool DeleteFile(const std::string& name);
+bool RenameFile(const std::string& from, const std::string& to);
+
+// DOS attributes of a file or directory; -1 when it does not exist.
+int64_t FileGetAttr(const std::string& name);
+// Applies 32-bit attributes (see above); false when the change failed.
+bool FileSetAttr(const std::string& name, uint32_t attributes);
+
+// The file's modification time as a DOS date-time (local time); -1 when the
+// file does not exist.
+int64_t FileAge(const std::string& name);
+// Sets the modification time from a local DOS date-time through an open
+// handle; false when the value is no valid date or the change failed.
+bool FileSetDate(int handle, uint32_t dosDateTime);
+// The last-write time stamp of an open file, exact to the nanosecond as far
+// as a date-time holds it.
+TDateTime FileTimeStamp(int handle);
+
+}  // namespace platform

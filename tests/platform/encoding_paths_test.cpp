@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "platform/encoding.h"
+#include "platform/paths.h"
+
+using namespace platform;
+
+namespace {
+
+// "表" is B1 ED in GBK; "僜" is 83 5C: its second byte is "\".
+const std::string kBiao = "\xB1\xED";
+const std::string kSo = "\x83\x5C";
+const std::string kSoUtf8 = "\xE5\x83\x9C";
+
+TEST(Encoding, GbkAndUtf8RoundTrip) {
+  struct Case {
+    std::string gbk, utf8;
+  } cases[] = {
+      {"plain ascii", "plain ascii"},
+      {kBiao, "\xE8\xA1\xA8"},
+      {kSo, kSoUtf8},
+      {"\xD1\xE2\xCF\xAA", "\xE7\xA0\x9A\xE6\xBA\xAA"},  // 砚溪
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
+    bool ok = false;
+    EXPECT_EQ(Utf8ToGbk(c.utf8, &ok), c.gbk);
+    EXPECT_TRUE(ok);
+  }
+}
+
+TEST(Encoding, CharactersGbkCannotHoldKeepTheirBytes) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600
+  bool ok = true;
+  EXPECT_EQ(Utf8ToGbk("a" + emoji + "b", &ok), "a" + emoji + "b");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(GbkToUtf8("\xFF"), "\xFF");
+}
+
+TEST(Encoding, LastDelimiterSkipsSecondBytes) {
+  EXPECT_EQ(LastDelimiter("\\", "dir\\" + kSo), 3u);
+  EXPECT_EQ(LastDelimiter("\\", kSo), std::string::npos);
+  EXPECT_EQ(LastDelimiter("\\:", "a:b"), 1u);
+}
+
+TEST(Paths, InternalAndOsFormsRoundTrip) {
+  struct Case {
+    std::string internal, os;
+  } cases[] = {
+      {"\\opt\\app\\a.txt", "/opt/app/a.txt"},
+      {"\\", "/"},
+      {"dir\\" + kSo + "\\x", "dir/" + kSoUtf8 + "/x"},
+      {"\\data\\" + kBiao + ".ini", "/data/\xE8\xA1\xA8.ini"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToOsPath(c.internal), c.os) << c.os;
+    EXPECT_EQ(FromOsPath(c.os), c.internal) << c.os;
+  }
+}
+
+TEST(Paths, SplittingHonoursDoubleByteCharacters) {
+  EXPECT_EQ(ExtractFileName("a\\" + kSo), kSo);
+  EXPECT_EQ(ExtractFilePath("a\\" + kSo), "a\\");
+  EXPECT_EQ(ExtractFilePath("C:\\dl\\update.zip"), "C:\\dl\\");
+  EXPECT_EQ(ExtractFileExt("C:\\dl.x\\update.zip"), ".zip");
+  EXPECT_EQ(ExtractFileExt("C:\\dl.x\\update"), "");
+  EXPECT_EQ(ChangeFileExt("\\a\\b.zip", ".zfc"), "\\a\\b.zfc");
+  EXPECT_EQ(IncludeTrailingBackslash("\\a"), "\\a\\");
+  EXPECT_EQ(IncludeTrailingBackslash(kSo), kSo + "\\");
+  EXPECT_EQ(ExcludeTrailingBackslash("\\a\\"), "\\a");
+  EXPECT_EQ(ExcludeTrailingBackslash(kSo), kSo);
+}
+
+TEST(Paths, ExpandFileNameResolvesDotsWithinTheRoot) {
+  EXPECT_EQ(ExpandFileName("\\a\\b\\..\\c\\.\\d"), "\\a\\c\\d");
+  EXPECT_EQ(ExpandFileName("\\a\\..\\..\\..\\x"), "\\x");
+  EXPECT_EQ(ExpandFileName("\\a\\\\b\\"), "\\a\\b\\");
+  EXPECT_EQ(ExpandFileName("C:\\a\\..\\..\\b"), "C:\\b");
+  EXPECT_EQ(ExpandFileName("\\" + kSo + "\\..\\x"), "\\x");
+  EXPECT_EQ(ExpandFileName("rel"), IncludeTrailingBackslash(GetCurrentDir()) + "rel");
+}
+
+}  // namespace
