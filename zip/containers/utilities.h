@@ -1,0 +1,31 @@
+// Small numeric, text, date and file helpers of the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zip {
+
+int64_t Min64(int64_t a, int64_t b);
+int64_t Max64(int64_t a, int64_t b);
+// 0 when whole <= 0; else part * 100 / whole rounded half to even, at most 100.
+int PercentOf(int64_t part, int64_t whole);
+
+// In place: every "/" before the first NUL byte becomes "\".
+void SlashToBackslash(std::string& text);
+std::string RightStr(std::string_view text, int n);
+std::string LeftStr(std::string_view text, int n);
+
+// A DOS date-time brought into range (hours 0-23 ... year 1980-2099).
+uint32_t FixDosDateTime(uint32_t value);
+
+// Creates every missing level of an internal path; a trailing "\" is
+// ignored, paths of 2 characters or fewer are left alone, failures of the
+// single steps are ignored.
+void ForceDirs(const std::string& path);
+
+bool IsRemovableDrive(const std::string& root);
+std::string VolumeLabel(const std::string& root);  // at most 13 characters
+
+}  // namespace zip

@@ -1,0 +1,59 @@
+// The engine's exceptions: conditions that end an operation. Each has its
+// own class under one engine base; the texts are the engine's own.
+#pragma once
+
+#include "platform/errors.h"
+
+namespace zip {
+
+class EZipExtractorError : public platform::Exception {
+  using platform::Exception::Exception;
+};
+
+// No end record and the archive is taken for the first parts of a set.
+class EIncompleteZip : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+class ENotAZipFile : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+class EBadZipFile : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+class EUserCanceled : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+// The archive ends before an entry's data does.
+class EFatalUnzipError : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+// An entry decodes to more bytes than its directory says.
+class EBiggerThanUncompressed : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+// The output file took fewer bytes than were written (a full disk).
+class ECantWriteUCF : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+class EZLibError : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+class EZCompressionError : public EZLibError {
+  using EZLibError::EZLibError;
+};
+
+// The engine's texts (numbers of its string table where it has one).
+namespace texts {
+inline constexpr const char* kNotAValidZipFile = "Not a valid zip file!";
+inline constexpr const char* kIncompleteZipFile = "Incomplete Zip File";
+inline constexpr const char* kUserCanceledZipName = "User canceled setting zip file name.";
+inline constexpr const char* kUserCanceledNewDisk = "User canceled loading new disk.";
+inline constexpr const char* kUserAborted = "User Aborted Operation";                              // 181
+inline constexpr const char* kUserCanceledDestDir = "User canceled Set Desination Directory";
+inline constexpr const char* kPrematureEnd = "Premature end of file reached";                      // 194
+inline constexpr const char* kBiggerThanUncompressed = "File is larger than uncompressed size!";  // 199
+inline constexpr const char* kCantWriteUCF = "Cant write uncompressed file";                       // 207
+inline constexpr const char* kZlibError = "error";
+}  // namespace texts
+
+}  // namespace zip
