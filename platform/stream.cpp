@@ -42,6 +42,18 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
+uint32_t TStream::ReadUInt32LE() {
+  unsigned char bytes[4];
+  ReadBuffer(bytes, sizeof bytes);
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void TStream::WriteUInt32LE(uint32_t value) {
+  unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  WriteBuffer(bytes, sizeof bytes);
+}
+
 int64_t THandleStream::Read(void* buffer, int64_t count) {
   auto* bytes = static_cast<char*>(buffer);
   int64_t done = 0;

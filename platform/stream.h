@@ -57,6 +57,11 @@ class TStream : public TPersistent {
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
 
+  // A 32-bit value in little-endian byte order, read or written whole
+  // (EReadError / EWriteError otherwise).
+  uint32_t ReadUInt32LE();
+  void WriteUInt32LE(uint32_t value);
+
  protected:
   TStream() = default;
 };
