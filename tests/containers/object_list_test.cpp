@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/errors.h"
@@ -22,6 +23,14 @@ void ExpectListError(Body body, const std::string& message) {
   } catch (const EListError& error) {
     EXPECT_EQ(error.Message(), message);
   }
+}
+
+// A list that borrows the given items: it frees none of them.
+std::unique_ptr<TObjectList> Borrowing(std::initializer_list<TCountedItem*> items) {
+  auto list = std::make_unique<TObjectList>();
+  list->OwnsItems = false;
+  for (TCountedItem* item : items) list->Add(item);
+  return list;
 }
 
 class Grower : public TObjectList {
@@ -50,11 +59,9 @@ TEST(ObjectList, GrowsBy4Then8ThenTheRoundedSquareRoot) {
 }
 
 TEST(ObjectList, BadIndicesAndSizesRaiseAndLeaveTheListAlone) {
-  TObjectList list;
-  list.OwnsItems = false;
   TCountedItem a, b;
-  list.Add(&a);
-  list.Add(&b);
+  auto owner = Borrowing({&a, &b});
+  TObjectList& list = *owner;
   ExpectListError([&] { list.Get(2); }, "List index out of bounds (2)");
   ExpectListError([&] { list.Get(-1); }, "List index out of bounds (-1)");
   ExpectListError([&] { list.Put(2, &a); }, "List index out of bounds (2)");
@@ -73,11 +80,9 @@ TEST(ObjectList, BadIndicesAndSizesRaiseAndLeaveTheListAlone) {
 }
 
 TEST(ObjectList, InsertPutSetCountAndIndexOf) {
-  TObjectList list;
-  list.OwnsItems = false;
   TCountedItem a, b, c;
-  list.Add(&a);
-  list.Add(&c);
+  auto owner = Borrowing({&a, &c});
+  TObjectList& list = *owner;
   list.Insert(1, &b);
   list.Insert(3, &a);  // at Count: appends
   EXPECT_EQ(list.Get(1), &b);
@@ -97,11 +102,9 @@ TEST(ObjectList, InsertPutSetCountAndIndexOf) {
 }
 
 TEST(ObjectList, Neighbour) {
-  TObjectList list;
-  list.OwnsItems = false;
   TCountedItem a, b, stranger;
-  list.Add(&a);
-  list.Add(&b);
+  auto owner = Borrowing({&a, &b});
+  TObjectList& list = *owner;
   EXPECT_EQ(list.Neighbour(nullptr, true), &a);
   EXPECT_EQ(list.Neighbour(nullptr, false), &b);
   EXPECT_EQ(list.Neighbour(&a, true), &b);
