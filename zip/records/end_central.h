@@ -10,8 +10,12 @@
 
 #include "platform/persistent.h"
 #include "platform/stream.h"
+#include "zip/records/record_layouts.h"
 
 namespace zip {
+
+using Zip64EndBytes = std::array<uint8_t, layout::zip64_end::kSize>;
+using Zip64LocatorBytes = std::array<uint8_t, layout::zip64_locator::kSize>;
 
 class TEndCentral : public platform::TPersistent {
  public:
@@ -29,6 +33,8 @@ class TEndCentral : public platform::TPersistent {
   uint16_t CommentLength;
   uint64_t CommentPos;  // where the comment starts in the file the record was found in
 
+  // Also drops the Zip64 records, so that the next archive never reads the
+  // Zip64 values of the one before.
   void Clear();
   // Locates the end record near the end of the stream and loads it with
   // the Zip64 locator and end record when present; false when not found.
@@ -47,16 +53,18 @@ class TEndCentral : public platform::TPersistent {
   const std::optional<std::string>& Comment() const { return comment_; }
   void SetComment(const std::string& text);
 
-  // Raw records (56 and 20 bytes), created on first need.
-  std::array<uint8_t, 56>* Zip64End() const { return zip64End_.get(); }
-  std::array<uint8_t, 20>* Zip64Locator() const { return zip64Locator_.get(); }
-  std::array<uint8_t, 56>& EnsureZip64End();
-  std::array<uint8_t, 20>& EnsureZip64Locator();
+  // Raw records, created on first need with the values the engine gives a
+  // record it makes itself (a Zip64 end record of size 44, versions 45; a
+  // locator for one disk).
+  Zip64EndBytes* Zip64End() const { return zip64End_.get(); }
+  Zip64LocatorBytes* Zip64Locator() const { return zip64Locator_.get(); }
+  Zip64EndBytes& EnsureZip64End();
+  Zip64LocatorBytes& EnsureZip64Locator();
 
  private:
   std::optional<std::string> comment_;
-  std::unique_ptr<std::array<uint8_t, 56>> zip64End_;
-  std::unique_ptr<std::array<uint8_t, 20>> zip64Locator_;
+  std::unique_ptr<Zip64EndBytes> zip64End_;
+  std::unique_ptr<Zip64LocatorBytes> zip64Locator_;
 };
 
 }  // namespace zip

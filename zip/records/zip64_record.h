@@ -5,12 +5,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "zip/records/record_layouts.h"
 
 namespace zip {
 
 struct TZip64Record {
-  static constexpr int kSize = 32;
+  static constexpr size_t kSize = layout::zip64_block::kSize;
   std::array<uint8_t, kSize> Bytes{};
 
   uint16_t HeaderId() const;

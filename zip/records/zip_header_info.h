@@ -11,6 +11,7 @@
 
 #include "platform/persistent.h"
 #include "platform/stream.h"
+#include "zip/records/record_layouts.h"
 #include "zip/records/zip64_record.h"
 
 namespace zip {
@@ -54,8 +55,10 @@ class TZipHeaderInfo : public platform::TPersistent {
 
   void Clear();
 
-  // Header readers: true on success; on bad data false with the stream put
-  // back where it was. Stream read errors of the platform propagate.
+  // Header readers: true on success, the stream then just after the name;
+  // on bad data false with the stream put back where it was. Stream read
+  // errors of the platform propagate. Names flagged as UTF-8 are converted
+  // to GBK; others follow OEMConvert.
   bool ReadCentral(platform::TStream*& stream, const NextPartCallback& nextPart);
   bool ReadLocal(platform::TStream& stream);
   void FillFromCentral(const uint8_t* header, const std::string& name);
@@ -71,15 +74,17 @@ class TZipHeaderInfo : public platform::TPersistent {
   // Splits a whole stored name (backslash form) into Directory and FileName.
   void SetName(const std::string& name);
 
-  // Derived values (the Zip64 value where the stored one is the marker).
+  // Derived values: the Zip64 value where the stored one is the marker (the
+  // stored value when there is no Zip64 record). The setters move a value
+  // that does not fit, or equals the marker, into the Zip64 record.
   int64_t CompressedSize() const;
   int64_t UncompressedSize() const;
   int64_t LocalOffset() const;
   uint32_t DiskStart() const;
   void SetCompressedSize(int64_t value);
   void SetLocalOffset(int64_t value);
-  bool Encrypted() const { return (Flags & 0x0001) != 0; }
-  bool HasDataDescriptor() const { return (Flags & 0x0008) != 0; }
+  bool Encrypted() const { return (Flags & layout::flags::kEncrypted) != 0; }
+  bool HasDataDescriptor() const { return (Flags & layout::flags::kDataDescriptor) != 0; }
   bool HasComment() const { return CommentLength != 0; }
   bool IsDirectory() const { return fileName_.empty(); }
 
@@ -93,6 +98,12 @@ class TZipHeaderInfo : public platform::TPersistent {
   void Assign(const platform::TPersistent& source) override;
 
  private:
+  // Brings a name read from a header into the internal form.
+  void PrepareName(std::string& name, uint16_t flags, bool oemRuleApplies) const;
+  // Takes the marked Zip64 values of an ID 1 block; false when one of them
+  // would reach past the extra field.
+  bool TakeZip64Values(layout::LeReader& reader);
+
   std::string fileName_;
   std::string directory_;
   std::unique_ptr<TZip64Record> zip64Record_;
