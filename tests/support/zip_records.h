@@ -35,8 +35,8 @@ struct CentralFields {
   uint32_t external = 0x20;
   uint32_t localOffset = 0;
   std::string name = "a.txt";
-  std::string extra;
-  std::string comment;
+  std::string extra{};
+  std::string comment{};
 };
 
 inline std::string CentralHeader(const CentralFields& f) {
@@ -72,7 +72,7 @@ struct LocalFields {
   uint32_t compressed = 100;
   uint32_t uncompressed = 300;
   std::string name = "a.txt";
-  std::string extra;
+  std::string extra{};
 };
 
 // The local header with its name and extra field (no data).
