@@ -1,5 +1,6 @@
 #include "zip/containers/object_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -42,8 +43,11 @@ void TObjectList::Grow() {
 void TObjectList::SetCapacity(int32_t n) {
   if (n == capacity_) return;
   if (n < count_ || n > kMaxListSize) ListError(n);
-  TPersistent** slots = n == 0 ? nullptr : new TPersistent*[static_cast<size_t>(n)];
-  if (count_ > 0) std::memcpy(slots, items_, sizeof(TPersistent*) * static_cast<size_t>(count_));
+  TPersistent** slots = nullptr;
+  if (n > 0) {
+    slots = new TPersistent*[static_cast<size_t>(n)];
+    std::copy_n(items_, count_, slots);
+  }
   delete[] items_;
   items_ = slots;
   capacity_ = n;

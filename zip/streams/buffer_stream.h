@@ -1,4 +1,10 @@
 // A read-ahead and write-behind buffer over another stream.
+//
+// The logical position is Source's position plus a correction: Cursor -
+// BufferEnd (zero or negative) while Reading, Cursor - Buffer while Writing,
+// 0 while Idle. Source's position is kept here as well, so that asking the
+// position costs no call on Source; nobody else may move Source while it is
+// buffered.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +26,19 @@ class TS_BufferStream : public platform::TStream {
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
+  // Origins 0, 1, 2; from the end the offset counts backwards whatever its
+  // sign. A seek to the current position keeps the buffered bytes.
+  // platform::Exception "Invalid seek origin (%d)" or, when pending bytes
+  // cannot be written first, "Seek error".
   int64_t Seek(int64_t offset, int origin) override;
 
+  // Reads the next block of Source into the buffer; true when a byte came.
   virtual bool FillBuffer();
+  // Writes the pending bytes to Source; true when it took all of them. The
+  // bytes it did not take are dropped either way.
   virtual bool FlushBuffer();
+  // Steps back one byte in the buffer and stores byte there;
+  // platform::EStreamError "Putback overflow" with nothing buffered before.
   virtual void PutBack(uint8_t byte);
 
   std::function<void()> AfterFill;
@@ -36,11 +51,17 @@ class TS_BufferStream : public platform::TStream {
 
  protected:
   platform::TStream* Source() const { return source_; }
-  // Writes pending bytes (called by the destructor of the most derived
-  // class that still has its source alive).
-  void FinishWriting();
+  // Writes pending bytes and, when asked, has the system write the file to
+  // disk: called by the destructor of the most derived class while its
+  // source is still alive (and again, harmlessly, by this class's).
+  void FinishWriting() noexcept;
 
  private:
+  int64_t SourcePosition();
+  int64_t LogicalPosition();
+  // Gives back unread read-ahead by moving Source to the logical position.
+  void DropReadAhead();
+
   platform::TStream* source_;
   std::unique_ptr<uint8_t[]> buffer_;
   uint8_t* cursor_ = nullptr;  // none until something is buffered
@@ -48,6 +69,9 @@ class TS_BufferStream : public platform::TStream {
   int32_t bufferSize_;
   TBufferState state_ = TBufferState::Idle;
   bool written_ = false;
+  bool finished_ = false;
+  int64_t sourcePosition_ = -1;  // -1: not known yet
+  int64_t lastDropped_ = 0;      // bytes the last FlushBuffer could not write
 };
 
 }  // namespace zip

@@ -16,7 +16,9 @@ constexpr int32_t kStreamBufferSize = 8192;
 class TLFNFileStream : public TS_BufferStream {
  public:
   // Opens or creates name (internal form) with a platform open mode; the
-  // platform's EFOpenError / EFCreateError propagate.
+  // platform's EFOpenError / EFCreateError propagate. flushOnClose has the
+  // file written to disk on destruction, and counts only when the mode
+  // lets the stream write.
   TLFNFileStream(const std::string& name, int32_t bufferSize, bool flushOnClose, uint16_t mode);
   ~TLFNFileStream() override;
 
@@ -25,6 +27,9 @@ class TLFNFileStream : public TS_BufferStream {
   void SetSize(int64_t size) override;
 
  private:
+  // The file is opened before the buffer is set up over it.
+  TLFNFileStream(std::unique_ptr<platform::TFileStream> file, int32_t bufferSize, bool flushOnDestroy);
+
   std::unique_ptr<platform::TFileStream> file_;
 };
 
