@@ -16,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/stream.h"
+#include "tests/support/counting_file.h"
 #include "zip/streams/buffer_stream.h"
 #include "zip/streams/lfn_file_stream.h"
 
@@ -60,26 +61,37 @@ const std::vector<int64_t>& ReadSizes() {
   return sizes;
 }
 
+// Reads the whole input in the fixed sequence of sizes; read(buffer, n)
+// returns the bytes it delivered. Returns the bytes read.
+template <typename ReadFunction>
+int64_t ReadAll(ReadFunction read) {
+  const auto& sizes = ReadSizes();
+  char buffer[64];
+  int64_t bytes = 0;
+  for (size_t k = 0;; ++k) {
+    int64_t got = read(buffer, sizes[k % sizes.size()]);
+    if (got <= 0) break;
+    bytes += got;
+  }
+  benchmark::DoNotOptimize(buffer);
+  return bytes;
+}
+
 void PerBlock(benchmark::State& state, const char* name, int64_t calls, int64_t bytes) {
   state.counters[name] = bytes > 0 ? static_cast<double>(calls) / (static_cast<double>(bytes) / 8192.0) : 0.0;
   state.SetBytesProcessed(bytes);
 }
 
 void PlainRead(benchmark::State& state) {
-  const auto& sizes = ReadSizes();
   int fd = ::open(BenchFile().c_str(), O_RDONLY | O_CLOEXEC);
-  char buffer[64];
   int64_t calls = 0;
   int64_t bytes = 0;
   for (auto _ : state) {
     ::lseek(fd, 0, SEEK_SET);
-    for (size_t k = 0;; ++k) {
-      ssize_t got = ::read(fd, buffer, static_cast<size_t>(sizes[k % sizes.size()]));
+    bytes += ReadAll([&](char* buffer, int64_t n) -> int64_t {
       ++calls;
-      if (got <= 0) break;
-      bytes += got;
-    }
-    benchmark::DoNotOptimize(buffer);
+      return ::read(fd, buffer, static_cast<size_t>(n));
+    });
   }
   ::close(fd);
   PerBlock(state, "read_calls_per_8KB", calls, bytes);
@@ -87,67 +99,40 @@ void PlainRead(benchmark::State& state) {
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond);
 
 void LFNFileStreamRead(benchmark::State& state) {
-  const auto& sizes = ReadSizes();
   std::string name = platform::FromOsPath(BenchFile());
-  char buffer[64];
   int64_t fills = 0;
   int64_t bytes = 0;
   for (auto _ : state) {
     zip::TLFNFileStream stream(name, zip::kStreamBufferSize, false, platform::fmOpenRead | platform::fmShareDenyWrite);
     stream.AfterFill = [&fills] { ++fills; };
-    for (size_t k = 0;; ++k) {
-      int64_t got = stream.Read(buffer, sizes[k % sizes.size()]);
-      if (got <= 0) break;
-      bytes += got;
-    }
-    benchmark::DoNotOptimize(buffer);
+    bytes += ReadAll([&](char* buffer, int64_t n) { return stream.Read(buffer, n); });
   }
   PerBlock(state, "read_calls_per_8KB", fills, bytes);
 }
 BENCHMARK(LFNFileStreamRead)->Unit(benchmark::kMillisecond);
 
-// The file stream under the buffer, counting what the buffer asks of it.
-class CountingFile : public platform::TFileStream {
- public:
-  using TFileStream::TFileStream;
-  int64_t Read(void* buffer, int64_t count) override {
-    ++reads;
-    return TFileStream::Read(buffer, count);
-  }
-  int64_t Seek(int64_t offset, int origin) override {
-    ++seeks;
-    return TFileStream::Seek(offset, origin);
-  }
-  int64_t reads = 0;
-  int64_t seeks = 0;
-};
-
 // The same reads with a position query before each, as a record reader that
-// remembers where it started does.
+// remembers where it started does; the file under the buffer counts the
+// calls made on it.
 void BufferedReadWithPosition(benchmark::State& state) {
-  const auto& sizes = ReadSizes();
   std::string name = platform::FromOsPath(BenchFile());
-  char buffer[64];
   int64_t reads = 0;
   int64_t seeks = 0;
   int64_t bytes = 0;
   for (auto _ : state) {
-    CountingFile file(name, platform::fmOpenRead | platform::fmShareDenyWrite);
+    testing_support::CountingFile file(name, platform::fmOpenRead | platform::fmShareDenyWrite);
     zip::TS_BufferStream stream(&file, zip::kStreamBufferSize);
-    int64_t position = 0;
-    for (size_t k = 0;; ++k) {
-      position += stream.Position();
-      int64_t got = stream.Read(buffer, sizes[k % sizes.size()]);
-      if (got <= 0) break;
-      bytes += got;
-    }
-    benchmark::DoNotOptimize(position);
+    int64_t positions = 0;
+    bytes += ReadAll([&](char* buffer, int64_t n) {
+      positions += stream.Position();
+      return stream.Read(buffer, n);
+    });
+    benchmark::DoNotOptimize(positions);
     reads += file.reads;
     seeks += file.seeks;
   }
   PerBlock(state, "read_calls_per_8KB", reads, bytes);
-  state.counters["seek_calls_per_8KB"] =
-      bytes > 0 ? static_cast<double>(seeks) / (static_cast<double>(bytes) / 8192.0) : 0.0;
+  PerBlock(state, "seek_calls_per_8KB", seeks, bytes);
 }
 BENCHMARK(BufferedReadWithPosition)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "tests/support/counting_file.h"
 #include "tests/support/scratch_dir.h"
 #include "zip/streams/lfn_file_stream.h"
 
@@ -14,6 +15,7 @@ using platform::fmOpenRead;
 using platform::fmOpenReadWrite;
 using platform::fmOpenWrite;
 using platform::fmShareDenyWrite;
+using testing_support::CountingFile;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using zip::kStreamBufferSize;
@@ -29,22 +31,6 @@ std::string Sample() {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
   return bytes;
 }
-
-// A file stream that counts the calls the buffer makes on it.
-class CountingFile : public platform::TFileStream {
- public:
-  using TFileStream::TFileStream;
-  int64_t Read(void* buffer, int64_t count) override {
-    ++reads;
-    return TFileStream::Read(buffer, count);
-  }
-  int64_t Seek(int64_t offset, int origin) override {
-    ++seeks;
-    return TFileStream::Seek(offset, origin);
-  }
-  int reads = 0;
-  int seeks = 0;
-};
 
 std::string ReadText(platform::TStream& stream, int64_t count) {
   std::string text(static_cast<size_t>(count), '\0');
