@@ -26,8 +26,8 @@ void TS_BufferStream::FinishWriting() noexcept {
   finished_ = true;
   // A destructor has no way to report: a caller that must know that every
   // byte reached the file calls FlushBuffer (and checks it) before letting
-  // the stream go, as the engine does for the files it extracts. Here a
-  // failure, or a notification that throws, can only be dropped.
+  // the stream go. Here a failure, or a notification that throws, can only
+  // be dropped.
   try {
     if (state_ == TBufferState::Writing) FlushBuffer();
     if (FlushOnDestroy && written_) {
