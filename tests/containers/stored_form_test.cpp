@@ -5,16 +5,15 @@
 #include "platform/stream.h"
 #include "tests/containers/keyed_list.h"
 #include "tests/support/bytes.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/support/memory_stream.h"
 #include "zip/containers/class_registry.h"
 #include "zip/containers/object_list.h"
 
 using containers_test::TCountedItem;
 using containers_test::TKeyedList;
 using platform::EClassNotFound;
-using platform::TFileStream;
 using testing_support::Bytes;
-using testing_support::ScratchDir;
+using testing_support::MemoryStream;
 using namespace zip;
 
 namespace {
@@ -44,11 +43,6 @@ class StoredForm : public ::testing::Test {
                                          }});
   }
   void TearDown() override { UnregisterStoredClass("TCountedItem"); }
-
-  std::string Path(const char* name) const { return dir_.Internal() + "\\" + name; }
-  std::string Contents(const char* name) const { return testing_support::ReadFile(dir_ / name); }
-
-  ScratchDir dir_;
 };
 
 std::string ItemBytes(int key, const std::string& label) {
@@ -62,18 +56,18 @@ std::string ItemBytes(int key, const std::string& label) {
 }
 
 TEST_F(StoredForm, ListRoundTripHasTheDocumentedBytes) {
+  MemoryStream stream;
   {
     TObjectList list;
     list.Add(new TCountedItem(7, "seven"));
     list.Add(new TCountedItem(-1, ""));
-    TFileStream out(Path("list.bin"), platform::fmCreate);
-    list.WriteToStream(out);
+    list.WriteToStream(stream);
   }
-  EXPECT_EQ(Contents("list.bin"), Bytes().U8(1).U32(2).Str() + ItemBytes(7, "seven") + ItemBytes(-1, ""));
+  EXPECT_EQ(stream.Data(), Bytes().U8(1).U32(2).Str() + ItemBytes(7, "seven") + ItemBytes(-1, ""));
 
   TObjectList loaded;
-  TFileStream in(Path("list.bin"), platform::fmOpenRead);
-  loaded.ReadFromStream(in);
+  stream.SetPosition(0);
+  loaded.ReadFromStream(stream);
   ASSERT_EQ(loaded.Count(), 2);
   EXPECT_TRUE(loaded.OwnsItems);
   EXPECT_EQ(static_cast<TCountedItem*>(loaded.Get(0))->Label, "seven");
@@ -81,22 +75,17 @@ TEST_F(StoredForm, ListRoundTripHasTheDocumentedBytes) {
 }
 
 TEST_F(StoredForm, SortedListStoresItsDuplicateModeFirstAndLoadsSorted) {
-  testing_support::WriteFile(dir_ / "sorted.bin", Bytes().U8(dmIgnore).U8(1).U32(3).Str() + ItemBytes(5, "b") +
-                                                      ItemBytes(1, "a") + ItemBytes(5, "dup"));
+  MemoryStream in(Bytes().U8(dmIgnore).U8(1).U32(3).Str() + ItemBytes(5, "b") + ItemBytes(1, "a") +
+                  ItemBytes(5, "dup"));
   TKeyedList list(dmAccept);
-  {
-    TFileStream in(Path("sorted.bin"), platform::fmOpenRead);
-    list.ReadFromStream(in);  // the ignored duplicate is freed, not leaked
-  }
+  list.ReadFromStream(in);  // the ignored duplicate is freed, not leaked
   EXPECT_EQ(list.Duplicates, dmIgnore);
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.At(0)->Label, "a");
   EXPECT_EQ(list.At(1)->Label, "b");
-  {
-    TFileStream out(Path("again.bin"), platform::fmCreate);
-    list.WriteToStream(out);
-  }
-  EXPECT_EQ(Contents("again.bin"), Bytes().U8(dmIgnore).U8(1).U32(2).Str() + ItemBytes(1, "a") + ItemBytes(5, "b"));
+  MemoryStream out;
+  list.WriteToStream(out);
+  EXPECT_EQ(out.Data(), Bytes().U8(dmIgnore).U8(1).U32(2).Str() + ItemBytes(1, "a") + ItemBytes(5, "b"));
 }
 
 TEST_F(StoredForm, ClassErrors) {
@@ -108,12 +97,11 @@ TEST_F(StoredForm, ClassErrors) {
       EXPECT_EQ(error.Message(), message);
     }
   };
-  testing_support::WriteFile(dir_ / "unknown.bin", Bytes().U8(1).U32(1).U8(7).Raw("TWidget").Str());
+  MemoryStream in(Bytes().U8(1).U32(1).U8(7).Raw("TWidget").Str());
   TObjectList loaded;
-  TFileStream in(Path("unknown.bin"), platform::fmOpenRead);
   expectClassError([&] { loaded.ReadFromStream(in); }, "Class <TWidget> not registered");
 
-  TFileStream out(Path("out.bin"), platform::fmCreate);
+  MemoryStream out;
   TObjectList list;
   list.Add(new TUnregistered);
   expectClassError([&] { list.WriteToStream(out); }, "Source Class <TUnregistered> not registered");
@@ -123,23 +111,22 @@ TEST_F(StoredForm, ClassErrors) {
 }
 
 TEST_F(StoredForm, ObjectContainerPropertyRoundTrip) {
+  MemoryStream out;
   {
     TKeyedList list(dmError);
     list.Add(new TCountedItem(3, "c"));
     list.Add(new TCountedItem(2, "b"));
     TKeyedList empty(dmAccept);
-    TFileStream out(Path("props.bin"), platform::fmCreate);
     platform::TPropertyWriter writer(out);
     empty.DefineProperties(writer);  // an empty list stores nothing
     list.DefineProperties(writer);
   }
   std::string stored = Bytes().U8(dmError).U8(1).U32(2).Str() + ItemBytes(2, "b") + ItemBytes(3, "c");
-  EXPECT_EQ(Contents("props.bin"),
-            Bytes().U8(15).Raw("ObjectContainer").U32(static_cast<uint32_t>(stored.size())).Str() + stored);
+  EXPECT_EQ(out.Data(), Bytes().U8(15).Raw("ObjectContainer").U32(static_cast<uint32_t>(stored.size())).Str() + stored);
 
   TKeyedList loaded(dmAccept);
-  TFileStream in(Path("props.bin"), platform::fmOpenRead);
-  platform::TPropertyReader reader(in);
+  out.SetPosition(0);
+  platform::TPropertyReader reader(out);
   loaded.DefineProperties(reader);
   EXPECT_EQ(loaded.Duplicates, dmError);
   ASSERT_EQ(loaded.Count(), 2);
