@@ -1,0 +1,182 @@
+// Deflated entries (method 8) made by Python's zlib, and damaged ones.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "tests/decode/decode_host.h"
+#include "tests/support/run_command.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/scratch_dir.h"
+#include "zip/errors.h"
+
+namespace decode_test {
+namespace {
+
+using testing_support::SampleNoise;
+using testing_support::SampleText;
+
+uint32_t Crc32Of(const std::string& bytes) {
+  return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+// A raw Deflate stream (no zlib wrapper), as a ZIP writer stores it.
+std::string RawDeflate(const std::string& data, int level) {
+  testing_support::ScratchDir dir;
+  testing_support::WriteFile(dir / "in", data);
+  testing_support::RunOrFail(
+      "/usr/bin/python3 -c " +
+          testing_support::ShellQuote("import sys, zlib\n"
+                                      "c = zlib.compressobj(int(sys.argv[1]), zlib.DEFLATED, -15)\n"
+                                      "data = open('in', 'rb').read()\n"
+                                      "open('out', 'wb').write(c.compress(data) + c.flush())\n") +
+          " " + std::to_string(level),
+      dir.Path());
+  return testing_support::ReadFile(dir / "out");
+}
+
+// A non-final stored Deflate block holding data (at most 65,535 bytes).
+std::string StoredBlock(const std::string& data, bool final) {
+  auto n = static_cast<uint16_t>(data.size());
+  std::string block;
+  block += static_cast<char>(final ? 1 : 0);
+  block += static_cast<char>(n & 0xFF);
+  block += static_cast<char>(n >> 8);
+  block += static_cast<char>(~n & 0xFF);
+  block += static_cast<char>((~n >> 8) & 0xFF);
+  return block + data;
+}
+
+void ExpectBlocksOfAtMost32768(const std::vector<uint32_t>& blocks, size_t total) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_GT(blocks[i], 0u);  // a flush of nothing writes nothing
+    if (i + 1 < blocks.size()) EXPECT_EQ(blocks[i], 32768u);
+    sum += blocks[i];
+  }
+  EXPECT_EQ(sum, total);
+}
+
+TEST(InflateEntry, DecodesWhatZlibDeflatedAtEveryLevel) {
+  struct Case {
+    std::string name;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"exactly one block of output", SampleText(32768)},
+      {"exactly two blocks of output", SampleText(65536, 2)},
+      {"one byte past a block", SampleText(32769, 3)},
+      {"text", SampleText(300000, 4)},
+      {"noise", SampleNoise(100000, 5)},
+  };
+  for (const Case& c : cases) {
+    for (int level : {0, 1, 6, 9}) {
+      SCOPED_TRACE(c.name + ", level " + std::to_string(level));
+      std::string compressed = RawDeflate(c.data, level);
+      DecodeRun run({compressed}, 8, static_cast<int64_t>(c.data.size()));
+      run.Decode();
+      EXPECT_EQ(run.Output(), c.data);
+      EXPECT_EQ(run.Crc(), Crc32Of(c.data));
+      ExpectBlocksOfAtMost32768(run.host.blocks, c.data.size());
+      EXPECT_EQ(run.state.OutCount, 0);
+      // A stream that ends at the entry's last byte needs no further read.
+      size_t blocksIn = (compressed.size() + 32767) / 32768;
+      EXPECT_EQ(run.host.Part(0).Reads(), static_cast<int>(blocksIn));
+      EXPECT_EQ(run.pumps, static_cast<int>(blocksIn));
+    }
+  }
+}
+
+TEST(InflateEntry, BytesAfterTheStreamEndAreIgnoredAndNotRead) {
+  std::string data = SampleText(20000);
+  std::string compressed = RawDeflate(data, 6);
+  ASSERT_LT(compressed.size(), 32768u);
+  std::string junk = SampleNoise(100000);
+  DecodeRun run({compressed + junk}, 8, 20000);
+  run.Decode();
+  EXPECT_EQ(run.Output(), data);
+  EXPECT_EQ(run.Crc(), Crc32Of(data));
+  // Only the first block came in; the rest of the entry stays in the archive.
+  EXPECT_EQ(run.host.Part(0).Reads(), 1);
+  EXPECT_EQ(run.host.WorkEntry().CompressedSize(), static_cast<int64_t>(compressed.size() + junk.size() - 32768));
+}
+
+TEST(InflateEntry, EncryptedBlocksAreDecryptedBeforeZlibSeesThem) {
+  std::string data = SampleNoise(50000);
+  std::string cipher = RawDeflate(data, 1);
+  for (char& c : cipher) c = static_cast<char>(c ^ 0xA7);
+  DecodeRun run({cipher}, 8, 50000);
+  run.host.entry.Flags = 1;
+  run.host.key = 0xA7;
+  run.Decode();
+  EXPECT_EQ(run.Output(), data);
+  EXPECT_EQ(run.host.compressedDecrypts.size(), (cipher.size() + 32767) / 32768);
+}
+
+// The inflater must be released on this path too: the sanitizer build's
+// leak checker fails the test otherwise.
+TEST(InflateEntry, ACorruptBlockEndsWithTheZlibError) {
+  std::string data = SampleNoise(40000);
+  std::string stream = StoredBlock(data, false) + "\x07";  // block type 3 does not exist
+  DecodeRun run({stream}, 8, 50000);
+  try {
+    run.Decode();
+    FAIL() << "no exception";
+  } catch (const zip::EZCompressionError& e) {
+    EXPECT_STREQ(e.what(), "error");
+  }
+  EXPECT_EQ(run.Output(), data.substr(0, 32768));
+}
+
+TEST(InflateEntry, OutputLargerThanDeclaredStopsAtTheFlushThatWouldPassIt) {
+  std::string data = SampleText(100000);
+  DecodeRun run({RawDeflate(data, 6)}, 8, 40000);
+  EXPECT_THROW(run.Decode(), zip::EBiggerThanUncompressed);
+  EXPECT_EQ(run.Output(), data.substr(0, 32768));
+}
+
+TEST(InflateEntry, AnArchiveShorterThanTheEntryIsAPrematureEnd) {
+  std::string compressed = RawDeflate(SampleNoise(100000), 6);
+  DecodeRun run({compressed.substr(0, 50000)}, 8, 100000, static_cast<int64_t>(compressed.size()));
+  try {
+    run.Decode();
+    FAIL() << "no exception";
+  } catch (const zip::EFatalUnzipError& e) {
+    EXPECT_STREQ(e.what(), "Premature end of file reached");
+  }
+}
+
+// A stream that still wants input when the entry's bytes are used up is
+// offered the leftover first byte of InBuf. Here that byte (0, the header
+// of another stored block) is taken in without output, and offered again
+// it would become a stored length of 0 with a bad complement. The offer
+// that brings nothing ends the entry normally with the output decoded so
+// far, and the CRC verdict decides.
+TEST(InflateEntry, AnOfferOfTheLeftoverByteThatBringsNoOutputEndsTheEntry) {
+  std::string data = SampleText(1000);
+  DecodeRun run({StoredBlock(data, false)}, 8, 2000);
+  run.Decode();
+  EXPECT_EQ(run.Output(), data);
+  EXPECT_EQ(run.state.OutCount, 0);
+  EXPECT_LT(run.state.CompressedLeft, 0);
+}
+
+// Truncated streams end one way or another: normally with short output, or
+// with the zlib error, or with the size guard; never by hanging.
+TEST(InflateEntry, TruncatedStreamsAlwaysEnd) {
+  std::string data = SampleText(70000, 9);
+  std::string compressed = RawDeflate(data, 6);
+  for (size_t cut : {size_t{1}, size_t{2}, size_t{5}, size_t{100}, compressed.size() / 2, compressed.size() - 1}) {
+    SCOPED_TRACE(cut);
+    DecodeRun run({compressed.substr(0, cut)}, 8, static_cast<int64_t>(data.size()));
+    try {
+      run.Decode();
+      EXPECT_NE(run.Crc(), Crc32Of(data));
+    } catch (const zip::EZCompressionError&) {
+    } catch (const zip::EBiggerThanUncompressed&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace decode_test

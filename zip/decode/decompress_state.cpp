@@ -1,0 +1,163 @@
+#include "zip/decode/decompress_state.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui_hooks.h"
+#include "zip/errors.h"
+
+namespace zip {
+
+// The buffers are zeroed once: a damaged Deflate stream may be offered a
+// byte of InBuf before anything was read into it (see InflateEntry), and
+// that byte should be the same on every run.
+TDecompressState::TDecompressState(TDecompressHost& host)
+    : workArea_(new uint8_t[kWorkAreaSize]()),
+      inBuf_(new uint8_t[kBlockBufferSize]()),
+      outBuf_(new uint8_t[kBlockBufferSize]()),
+      WorkArea(workArea_.get()),
+      InBuf(inBuf_.get()),
+      OutBuf(outBuf_.get()),
+      InPtr(InBuf),
+      OutPtr(OutBuf),
+      host_(host) {}
+
+void TDecompressState::ResetForEntry() {
+  InPtr = InBuf;
+  InCount = 0;
+  BitBuf = 0;
+  BitCount = 0;
+  EndOfData = 0;
+  OutPtr = OutBuf;
+  OutCount = 0;
+  BytesWritten = 0;
+  Crc = 0xFFFFFFFF;
+}
+
+void TDecompressState::PumpMessages() { platform::PumpMessages(); }
+
+/*
+ * Reading the entry's data.  Reads always ask for the smaller of 32,768 and
+ * what is left of the entry, so the blocks line up the same way for every
+ * method, and a read shorter than that is never taken for the end of the
+ * entry: in an archive of one file it means the file is shorter than its
+ * directory says; in an archive of several parts the entry runs on at the
+ * start of the next part (a part that delivers nothing simply leads to the
+ * one after it).
+ */
+void TDecompressState::ReadEntryBlock(uint8_t* dest, int32_t n) {
+  TZipHeaderInfo& entry = host_.WorkEntry();
+  entry.SetCompressedSize(entry.CompressedSize() - n);
+  int64_t got = host_.ArchiveStream().Read(dest, n);
+  if (got >= n) return;
+  if (!host_.ArchiveSpansParts()) throw EFatalUnzipError(texts::kPrematureEnd);
+  while (got < n) {
+    platform::TStream* part = host_.NextPart();
+    if (part == nullptr) throw EUserCanceled(texts::kUserAborted);
+    got += part->Read(dest + got, n - got);
+  }
+}
+
+/*
+ * Refill is called by ReadByte only, when InBuf is used up.  The user
+ * interface gets its turn before every read.  The bytes of an encrypted
+ * entry are decrypted here, block by block, before any method sees them;
+ * the cipher's state runs on from block to block, so blocks are decrypted in
+ * the order they are read and exactly once.
+ */
+void TDecompressState::Refill() {
+  if (host_.DoProcessMessages()) PumpMessages();
+  TZipHeaderInfo& entry = host_.WorkEntry();
+  auto n = static_cast<int32_t>(std::clamp<int64_t>(entry.CompressedSize(), 0, kBlockSize));
+  ReadEntryBlock(InBuf, n);
+  InCount = static_cast<uint16_t>(n);
+  if (entry.Encrypted() && n > 0) host_.DecryptCompressedBlock(InBuf, n);
+  InPtr = InBuf;
+}
+
+/*
+ * The bit buffer is filled least significant bit first, a byte at a time,
+ * while it holds fewer than 25 bits, so at least 25 bits are available after
+ * a fill unless the data ended.  At the end ReadByte delivers nothing; the
+ * missing high bits then read as 0 and EndOfData tells the caller.
+ */
+void TDecompressState::FillBits() {
+  EndOfData = -1;
+  uint8_t b = 0;
+  while (BitCount < 25 && ReadByte(b) == 8) {
+    BitBuf |= static_cast<uint32_t>(b) << BitCount;
+    BitCount = static_cast<uint16_t>(BitCount + 8);
+    EndOfData = 0;
+  }
+}
+
+uint16_t TDecompressState::ReadBits(int n) {
+  if (n > BitCount) FillBits();
+  auto result = static_cast<uint16_t>(BitBuf & ((1u << n) - 1));
+  BitBuf >>= n;
+  BitCount = static_cast<uint16_t>(BitCount - n);
+  return result;
+}
+
+uint8_t TDecompressState::ReadBitsByte(int n) { return static_cast<uint8_t>(ReadBits(n)); }
+
+/*
+ * The bit reader of a caller that keeps its own buffer and count.  The
+ * result of ReadByte is deliberately not looked at: past the end of the
+ * data ByteSlot keeps the last byte read and that byte is used again, which
+ * is what the older decoders were written against; they detect the end by
+ * their output count.
+ */
+void TDecompressState::NeedBits(int n, uint32_t& buf, uint16_t& count) {
+  while (count < n) {
+    ReadByte(ByteSlot);
+    buf |= static_cast<uint32_t>(ByteSlot) << count;
+    count = static_cast<uint16_t>(count + 8);
+  }
+}
+
+void TDecompressState::CopyWindowOut(int32_t n) {
+  const uint8_t* from = WorkArea;
+  while (n > 0) {
+    int32_t k = std::min<int32_t>(n, kBlockSize - OutCount);
+    std::memcpy(OutPtr, from, static_cast<size_t>(k));
+    from += k;
+    OutPtr += k;
+    OutCount = static_cast<uint16_t>(OutCount + k);
+    if (OutCount == kBlockSize) FlushOutput();
+    n -= k;
+  }
+}
+
+/*
+ * The flush is where an entry's output is checked and accounted for.
+ *
+ * - Stored data never pass Refill, so an encrypted stored entry is decrypted
+ *   here, just before it is written.
+ * - The size guard stops a damaged entry that decodes to more than its
+ *   directory says before the extra bytes reach the disk.  The output
+ *   stream starts at 0 and nothing but this routine writes to it, so its
+ *   position is BytesWritten.
+ * - A short write is a full disk (or a file-size limit) and ends the run.
+ * - The CRC register is kept without zlib's pre- and post-complement so it
+ *   can start at all ones: zlib's crc32 takes and returns the complemented
+ *   value.
+ */
+void TDecompressState::FlushOutput() {
+  if (OutCount == 0) return;
+  uint16_t n = OutCount;
+  TZipHeaderInfo& entry = host_.WorkEntry();
+  if (entry.Encrypted() && entry.CompressionMethod == 0) host_.DecryptStoredBlock(OutBuf, n);
+  if (static_cast<int64_t>(BytesWritten + n) > entry.UncompressedSize())
+    throw EBiggerThanUncompressed(texts::kBiggerThanUncompressed);
+  if (OutStream->Write(OutBuf, n) < n) throw ECantWriteUCF(texts::kCantWriteUCF);
+  Crc = ~static_cast<uint32_t>(::crc32(~Crc, OutBuf, n));
+  BytesWritten += n;
+  host_.BlockWritten(BytesWritten, n);
+  OutCount = 0;
+  OutPtr = OutBuf;
+}
+
+}  // namespace zip

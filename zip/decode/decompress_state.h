@@ -1,0 +1,115 @@
+// The state every compression method shares while the entries of one
+// extraction run are decoded: three buffers allocated once per run, the
+// byte reader over the archive, the bit readers of the older methods and
+// the output buffer with its flush (size guard, write, CRC-32, progress).
+//
+// Before a method routine is called the driver puts the archive stream at
+// the entry's first compressed byte, sets CompressedLeft and WorkEntry's
+// CompressedSize to the number of compressed bytes, TargetSize to the
+// uncompressed size, opens OutStream at position 0 and calls ResetForEntry.
+// A routine returns with every byte it produced passed through FlushOutput,
+// so Crc covers the whole output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/stream.h"
+#include "zip/decode/decompress_host.h"
+
+namespace zip {
+
+constexpr int32_t kWorkAreaSize = 32780;   // windows and tables of the older methods
+constexpr int32_t kBlockBufferSize = 32769;  // InBuf and OutBuf
+constexpr uint16_t kBlockSize = 32768;       // the most either buffer holds at once
+
+class TDecompressState {
+  // Declared first: they own the buffers that the public pointers below
+  // name, so they are created before those pointers are taken.
+  std::unique_ptr<uint8_t[]> workArea_;
+  std::unique_ptr<uint8_t[]> inBuf_;
+  std::unique_ptr<uint8_t[]> outBuf_;
+
+ public:
+  explicit TDecompressState(TDecompressHost& host);
+  TDecompressState(const TDecompressState&) = delete;
+  TDecompressState& operator=(const TDecompressState&) = delete;
+
+  TDecompressHost& Host() const { return host_; }
+
+  // The per-entry guarantees: counters and bit buffer 0, pointers at the
+  // buffer starts, CRC register all ones. CompressedLeft, TargetSize and
+  // OutStream are the driver's to set.
+  void ResetForEntry();
+
+  // 8 and the next compressed byte in b, or 0 with b unchanged when the
+  // entry's compressed bytes are used up (CompressedLeft keeps falling).
+  int ReadByte(uint8_t& b) {
+    if (CompressedLeft <= 0) {
+      --CompressedLeft;
+      return 0;
+    }
+    --CompressedLeft;
+    if (InCount == 0) {
+      Refill();
+      if (InCount == 0) return 0;
+    }
+    b = *InPtr++;
+    --InCount;
+    return 8;
+  }
+  // Reads the next block of at most 32,768 compressed bytes into InBuf.
+  void Refill();
+  // Reads exactly n bytes of the entry into dest, consuming n of WorkEntry's
+  // CompressedSize: a short read is a premature end of a single-file archive
+  // and runs on into the next part of a multi-part one.
+  void ReadEntryBlock(uint8_t* dest, int32_t n);
+  // Lets the user interface run (the platform's message pump).
+  void PumpMessages();
+
+  void FillBits();
+  uint16_t ReadBits(int n);      // n from 1 to 16
+  uint8_t ReadBitsByte(int n);  // n from 1 to 8
+  void NeedBits(int n, uint32_t& buf, uint16_t& count);
+  static void DumpBits(int n, uint32_t& buf, uint16_t& count) {
+    buf >>= n;
+    count = static_cast<uint16_t>(count - n);
+  }
+
+  void PutByte(uint8_t b) {
+    *OutPtr++ = b;
+    if (++OutCount == kBlockSize) FlushOutput();
+  }
+  // Appends the first n (at most 32,768) bytes of WorkArea to the output.
+  void CopyWindowOut(int32_t n);
+  // Writes OutBuf to OutStream: size guard, write, CRC-32, progress.
+  void FlushOutput();
+
+  // The buffers, owned by the state for the whole run.
+  uint8_t* const WorkArea;
+  uint8_t* const InBuf;
+  uint8_t* const OutBuf;
+
+  uint8_t* InPtr;
+  uint16_t InCount = 0;
+  int64_t CompressedLeft = 0;
+  int64_t TargetSize = 0;
+  uint32_t BitBuf = 0;
+  uint16_t BitCount = 0;  // wraps modulo 65,536 when more bits are dumped than held
+  int32_t EndOfData = 0;  // -1 when the last FillBits added no byte
+  uint8_t* OutPtr;
+  uint16_t OutCount = 0;
+  uint64_t BytesWritten = 0;
+  platform::TStream* OutStream = nullptr;
+  // The CRC-32 register without its final complement: all ones at the start
+  // of an entry, complemented by the driver for the verdict.
+  uint32_t Crc = 0xFFFFFFFF;
+  // Where ReadByte puts bytes whose value a caller may not look at (NeedBits,
+  // the refill trigger of Deflate): keeps its last value at the end of data.
+  uint8_t ByteSlot = 0;
+
+ private:
+  TDecompressHost& host_;
+};
+
+}  // namespace zip

@@ -1,0 +1,121 @@
+#include "zip/decode/inflate.h"
+
+#include <zlib.h>
+
+#include "zip/errors.h"
+
+namespace zip {
+
+namespace {
+
+// Every result of zlib passes this test: a negative value (corrupt data,
+// a memory or version problem) ends the extraction; zlib's own message is
+// not shown.
+int Check(int result) {
+  if (result < 0) throw EZCompressionError(texts::kZlibError);
+  return result;
+}
+
+// One raw inflater, released exactly once: by End on the normal path, by
+// the destructor when an exception leaves the routine.
+class TInflater {
+ public:
+  TInflater() : stream{} {}
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+  ~TInflater() {
+    // The result is not tested here: an exception is already on its way and
+    // zlib's memory is returned whatever inflateEnd reports.
+    if (live_) ::inflateEnd(&stream);
+  }
+
+  // Window bits -15: raw Deflate (no zlib or gzip wrapper), 32 KB window.
+  // The macro passes the version and record size of the zlib we build with.
+  void Init() {
+    Check(inflateInit2(&stream, -15));
+    live_ = true;
+  }
+  int Inflate() { return Check(::inflate(&stream, Z_NO_FLUSH)); }
+  void End() {
+    live_ = false;
+    Check(::inflateEnd(&stream));
+  }
+
+  z_stream stream;
+
+ private:
+  bool live_ = false;
+};
+
+// Loads the next block of compressed bytes and offers all of it to zlib.
+// One byte goes through ReadByte, which runs Refill because InCount is 0,
+// and is then given back with the rest of the block. When the entry's bytes
+// are used up nothing is read, InCount stays 0 and zlib is offered the
+// first byte of InBuf, left over from the last block. Returns true in that
+// case.
+bool OfferNextBlock(TDecompressState& state, z_stream& stream) {
+  state.InCount = 0;
+  bool delivered = state.ReadByte(state.ByteSlot) == 8;
+  stream.next_in = state.InBuf;
+  stream.avail_in = static_cast<uInt>(state.InCount) + 1;
+  return !delivered;
+}
+
+}  // namespace
+
+/*
+ * Deflate (method 8) is decoded by zlib; this routine only moves blocks.
+ * Compressed bytes come in blocks of at most 32,768 through Refill
+ * (decrypted there when the entry is encrypted), and zlib writes straight
+ * into OutBuf, which is flushed whenever it is full and once more at the end
+ * of the stream, so the CRC and the size guard see every byte.
+ *
+ * Subtleties:
+ *
+ * - A well-formed stream ends (Z_STREAM_END) on the bytes the entry owns.
+ *   Bytes after its end, in InBuf or still in the archive, are ignored and
+ *   not read.  A flush at the end that finds no new output writes nothing,
+ *   so output that is an exact multiple of 32,768 bytes comes out whole.
+ *
+ * - A damaged or truncated stream may still want input when the entry's
+ *   bytes are used up.  zlib is then offered the leftover first byte of
+ *   InBuf, one byte per call.  Usually zlib fails on it, or produces bytes
+ *   until the flush's size guard stops the entry.  But a stream could take
+ *   such bytes in without producing anything and without failing, and the
+ *   offers would never end.  So once the entry's bytes are used up, an
+ *   offer that brings no new output ends the routine normally with what was
+ *   decoded: nothing after it can belong to the entry, and the CRC verdict
+ *   rejects the incomplete output.  An offer that does bring output keeps
+ *   going, and the size guard bounds that.
+ *
+ * - Every call of inflate offers at least one input byte and at least one
+ *   byte of output space, so Z_BUF_ERROR cannot arise; Z_NEED_DICT does not
+ *   exist for raw streams.
+ */
+void InflateEntry(TDecompressState& state) {
+  TInflater zlib;
+  z_stream& stream = zlib.stream;
+  stream.next_out = state.OutBuf;
+  stream.avail_out = kBlockSize;
+  bool leftover = OfferNextBlock(state, stream);
+  zlib.Init();
+
+  int result = Z_OK;
+  do {
+    if (stream.avail_in == 0) leftover = OfferNextBlock(state, stream);
+    uInt spaceBefore = stream.avail_out;
+    result = zlib.Inflate();
+    bool stalled = leftover && result != Z_STREAM_END && stream.avail_out == spaceBefore;
+    if (stream.avail_out == 0 || result == Z_STREAM_END || stalled) {
+      state.OutCount = static_cast<uint16_t>(kBlockSize - stream.avail_out);
+      state.FlushOutput();
+      stream.next_out = state.OutBuf;
+      stream.avail_out = kBlockSize;
+    }
+    if (stalled) break;
+  } while (result != Z_STREAM_END);
+
+  zlib.End();
+}
+
+}  // namespace zip

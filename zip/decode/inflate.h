@@ -1,0 +1,10 @@
+// Compression method 8, Deflate, decoded by zlib's raw inflater.
+#pragma once
+
+#include "zip/decode/decompress_state.h"
+
+namespace zip {
+
+void InflateEntry(TDecompressState& state);
+
+}  // namespace zip
