@@ -49,7 +49,9 @@ void ExpectBlocksOfAtMost32768(const std::vector<uint32_t>& blocks, size_t total
   uint64_t sum = 0;
   for (size_t i = 0; i < blocks.size(); ++i) {
     EXPECT_GT(blocks[i], 0u);  // a flush of nothing writes nothing
-    if (i + 1 < blocks.size()) EXPECT_EQ(blocks[i], 32768u);
+    if (i + 1 < blocks.size()) {
+      EXPECT_EQ(blocks[i], 32768u);
+    }
     sum += blocks[i];
   }
   EXPECT_EQ(sum, total);
@@ -158,7 +160,7 @@ TEST(InflateEntry, AnOfferOfTheLeftoverByteThatBringsNoOutputEndsTheEntry) {
   run.Decode();
   EXPECT_EQ(run.Output(), data);
   EXPECT_EQ(run.state.OutCount, 0);
-  EXPECT_LT(run.state.CompressedLeft, 0);
+  EXPECT_EQ(run.host.WorkEntry().CompressedSize(), 0);
 }
 
 // Truncated streams end one way or another: normally with short output, or
