@@ -1,19 +1,15 @@
 // The decompression core's readers and writers, on hand-made data.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "tests/decode/decode_host.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/expect_throw.h"
 #include "zip/errors.h"
 
 namespace decode_test {
 namespace {
 
 using testing_support::SampleNoise;
-
-uint32_t Crc32Of(const std::string& bytes) {
-  return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
 
 TEST(ReadByte, DeliversTheEntryThenNothingWithTheByteUnchanged) {
   DecodeRun run({"AB" + std::string(100, 'z')}, 8, 0, 2);
@@ -55,8 +51,7 @@ TEST(ReadByte, NoPumpWhenMessagesAreNotProcessed) {
 
 TEST(ReadByte, EncryptedBlocksAreDecryptedOncePerRefill) {
   std::string plain = SampleNoise(40000);
-  std::string cipher = plain;
-  for (char& c : cipher) c = static_cast<char>(c ^ 0x5A);
+  std::string cipher = XorWith(plain, 0x5A);
   DecodeRun run({cipher}, 8, 0);
   run.host.entry.Flags = 1;
   run.host.key = 0x5A;
@@ -128,12 +123,7 @@ TEST(Output, TheFlushThatWouldPassTheUncompressedSizeFails) {
   DecodeRun run({}, 1, 32768 + 10);
   for (int i = 0; i < 32768; ++i) run.state.PutByte('a');
   for (int i = 0; i < 11; ++i) run.state.PutByte('b');
-  try {
-    run.state.FlushOutput();
-    FAIL() << "no exception";
-  } catch (const zip::EBiggerThanUncompressed& e) {
-    EXPECT_STREQ(e.what(), "File is larger than uncompressed size!");
-  }
+  EXPECT_THROW_TEXT(run.state.FlushOutput(), zip::EBiggerThanUncompressed, "File is larger than uncompressed size!");
   EXPECT_EQ(run.Output(), std::string(32768, 'a'));  // earlier flushes stay written
 }
 
@@ -141,12 +131,7 @@ TEST(Output, AShortWriteIsAFullDisk) {
   DecodeRun run({}, 1, 40000);
   run.out.SetWriteLimit(1000);
   for (int i = 0; i < 2000; ++i) run.state.PutByte('a');
-  try {
-    run.state.FlushOutput();
-    FAIL() << "no exception";
-  } catch (const zip::ECantWriteUCF& e) {
-    EXPECT_STREQ(e.what(), "Cant write uncompressed file");
-  }
+  EXPECT_THROW_TEXT(run.state.FlushOutput(), zip::ECantWriteUCF, "Cant write uncompressed file");
 }
 
 // Deflate64 (9) and the later methods must never reach zlib.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -17,6 +18,16 @@
 namespace decode_test {
 
 using testing_support::MemoryStream;
+
+inline uint32_t Crc32Of(const std::string& bytes) {
+  return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+// The test "cipher" of the decryption hooks: every byte XOR key.
+inline std::string XorWith(std::string bytes, uint8_t key) {
+  for (char& c : bytes) c = static_cast<char>(c ^ key);
+  return bytes;
+}
 
 class TestHost : public zip::TDecompressHost {
  public:

@@ -1,11 +1,11 @@
 // Deflated entries (method 8) made by Python's zlib, and damaged ones.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "tests/decode/decode_host.h"
 #include "tests/support/run_command.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/expect_throw.h"
 #include "zip/errors.h"
 
 namespace decode_test {
@@ -13,10 +13,6 @@ namespace {
 
 using testing_support::SampleNoise;
 using testing_support::SampleText;
-
-uint32_t Crc32Of(const std::string& bytes) {
-  return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
 
 // A raw Deflate stream (no zlib wrapper), as a ZIP writer stores it.
 std::string RawDeflate(const std::string& data, int level) {
@@ -105,8 +101,7 @@ TEST(InflateEntry, BytesAfterTheStreamEndAreIgnoredAndNotRead) {
 
 TEST(InflateEntry, EncryptedBlocksAreDecryptedBeforeZlibSeesThem) {
   std::string data = SampleNoise(50000);
-  std::string cipher = RawDeflate(data, 1);
-  for (char& c : cipher) c = static_cast<char>(c ^ 0xA7);
+  std::string cipher = XorWith(RawDeflate(data, 1), 0xA7);
   DecodeRun run({cipher}, 8, 50000);
   run.host.entry.Flags = 1;
   run.host.key = 0xA7;
@@ -121,12 +116,7 @@ TEST(InflateEntry, ACorruptBlockEndsWithTheZlibError) {
   std::string data = SampleNoise(40000);
   std::string stream = StoredBlock(data, false) + "\x07";  // block type 3 does not exist
   DecodeRun run({stream}, 8, 50000);
-  try {
-    run.Decode();
-    FAIL() << "no exception";
-  } catch (const zip::EZCompressionError& e) {
-    EXPECT_STREQ(e.what(), "error");
-  }
+  EXPECT_THROW_TEXT(run.Decode(), zip::EZCompressionError, "error");
   EXPECT_EQ(run.Output(), data.substr(0, 32768));
 }
 
@@ -140,12 +130,7 @@ TEST(InflateEntry, OutputLargerThanDeclaredStopsAtTheFlushThatWouldPassIt) {
 TEST(InflateEntry, AnArchiveShorterThanTheEntryIsAPrematureEnd) {
   std::string compressed = RawDeflate(SampleNoise(100000), 6);
   DecodeRun run({compressed.substr(0, 50000)}, 8, 100000, static_cast<int64_t>(compressed.size()));
-  try {
-    run.Decode();
-    FAIL() << "no exception";
-  } catch (const zip::EFatalUnzipError& e) {
-    EXPECT_STREQ(e.what(), "Premature end of file reached");
-  }
+  EXPECT_THROW_TEXT(run.Decode(), zip::EFatalUnzipError, "Premature end of file reached");
 }
 
 // A stream that still wants input when the entry's bytes are used up is

@@ -1,19 +1,15 @@
 // Stored entries (method 0): block boundaries, premature ends, parts.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "tests/decode/decode_host.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/expect_throw.h"
 #include "zip/errors.h"
 
 namespace decode_test {
 namespace {
 
 using testing_support::SampleNoise;
-
-uint32_t Crc32Of(const std::string& bytes) {
-  return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
 
 struct StoredCase {
   size_t size;
@@ -46,12 +42,7 @@ TEST(UnStore, WritesTheEntryInBlocksOfAtMost32768) {
 TEST(UnStore, AnArchiveOfOneFileThatEndsEarlyIsAPrematureEnd) {
   std::string data = SampleNoise(50000);
   DecodeRun run({data.substr(0, 40000)}, 0, 50000, 50000);
-  try {
-    run.Decode();
-    FAIL() << "no exception";
-  } catch (const zip::EFatalUnzipError& e) {
-    EXPECT_STREQ(e.what(), "Premature end of file reached");
-  }
+  EXPECT_THROW_TEXT(run.Decode(), zip::EFatalUnzipError, "Premature end of file reached");
   EXPECT_EQ(run.Output(), data.substr(0, 32768));
 }
 
@@ -68,18 +59,12 @@ TEST(UnStore, AnEntrySplitAcrossPartsRunsOnIntoTheNextParts) {
 TEST(UnStore, NoFurtherPartIsAUserAbort) {
   std::string data = SampleNoise(50000);
   DecodeRun run({data.substr(0, 20000), data.substr(20000, 10000)}, 0, 50000, 50000);
-  try {
-    run.Decode();
-    FAIL() << "no exception";
-  } catch (const zip::EUserCanceled& e) {
-    EXPECT_STREQ(e.what(), "User Aborted Operation");
-  }
+  EXPECT_THROW_TEXT(run.Decode(), zip::EUserCanceled, "User Aborted Operation");
 }
 
 TEST(UnStore, EncryptedStoredDataAreDecryptedInTheFlush) {
   std::string plain = SampleNoise(40000);
-  std::string cipher = plain;
-  for (char& c : cipher) c = static_cast<char>(c ^ 0x33);
+  std::string cipher = XorWith(plain, 0x33);
   DecodeRun run({cipher}, 0, 40000);
   run.host.entry.Flags = 1;
   run.host.key = 0x33;
