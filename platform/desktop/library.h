@@ -1,0 +1,30 @@
+// A dynamic library loaded by absolute path, never through a search path,
+// and unloaded when the object goes away.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class DynamicLibrary {
+ public:
+  // path is an internal path ("\opt\app\Velmora.dll"). A relative path is
+  // refused rather than searched for, so that no other copy of the library
+  // can be picked up from the library search path.
+  explicit DynamicLibrary(const std::string& path);
+  ~DynamicLibrary();
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+  bool Loaded() const { return handle_ != nullptr; }
+  // The address of an export; nullptr when it is missing or nothing is loaded.
+  void* Symbol(const char* name) const;
+  // Why loading failed (the loader's own words); empty when it succeeded.
+  const std::string& Error() const { return error_; }
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace platform
