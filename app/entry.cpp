@@ -1,0 +1,38 @@
+#include "app/entry.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "app/form.h"
+#include "platform/ui_hooks.h"
+
+namespace app {
+
+bool IsRunMode(const std::vector<std::string>& parameters) {
+  return !parameters.empty() && (parameters[0] == "0" || parameters[0] == "1");
+}
+
+int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices& services) {
+  if (!IsRunMode(parameters)) return 0;
+  // The updater ends when its form closes or a step tells it to, never
+  // because a message box of a silent run (with no window shown) closed.
+  QApplication::setQuitOnLastWindowClosed(false);
+  // The extraction engine's own messages go through the same boxes.
+  platform::SetMessageBoxHook([messages = services.messages](const std::string& text, const std::string& caption,
+                                                             uint32_t flags) {
+    return messages->Show(text, caption, flags, nullptr);
+  });
+
+  auto form = std::make_unique<TformUpdate>(services, parameters);
+  formUpdate = form.get();
+  form->FormCreate();
+  if (!form->ApplicationTerminated()) {
+    if (parameters[0] == "1") form->show();
+    QApplication::exec();
+  }
+  form.reset();
+  platform::SetMessageBoxHook(nullptr);
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#include "app/services.h"
+
+#include "app/host_library.h"
+#include "app/message_box.h"
+#include "app/pending_steps.h"
+#include "platform/desktop/programs.h"
+#include "platform/desktop/windows.h"
+
+namespace app {
+
+namespace {
+
+class DesktopMainProgram : public MainProgram {
+ public:
+  bool WindowOpen(const std::string& title) override { return platform::TopLevelWindowExists(title); }
+  void Start(const std::string& path) override {
+    // Nothing is reported either way: the relaunch is a courtesy to the user.
+    platform::StartDetached(path);
+  }
+};
+
+}  // namespace
+
+UpdaterServices DefaultServices() {
+  UpdaterServices services;
+  services.messages = std::make_shared<QtMessageService>();
+  services.mainProgram = std::make_shared<DesktopMainProgram>();
+  services.exchange = std::make_shared<NotBuiltInfoExchange>();
+  services.fileServer = std::make_shared<NotBuiltFileServer>();
+  services.hostLibraryPath = HostLibraryPath;
+  return services;
+}
+
+}  // namespace app

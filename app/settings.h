@@ -1,0 +1,37 @@
+// update.ini in the installation directory: where the two servers are and
+// the file server's account. A missing file or key takes the default below.
+//
+//   [info]
+//   host=127.0.0.1
+//   port=44690
+//   token=VELMORA-UPDATE-01
+//   [ftp]
+//   host=127.0.0.1
+//   port=21
+//   user=anonymous
+//   password=
+//
+// token is the request's first line, 17 ASCII characters agreed with the
+// update-information server. The password is never written to a log or shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct UpdateSettings {
+  std::string infoHost = "127.0.0.1";
+  uint16_t infoPort = 44690;
+  std::string token = "VELMORA-UPDATE-01";
+  std::string ftpHost = "127.0.0.1";
+  uint16_t ftpPort = 21;
+  std::string ftpUser = "anonymous";
+  std::string ftpPassword;
+};
+
+// Reads installDir + "update.ini" (internal path). Texts come back in GBK. A
+// port that is not a number from 1 to 65535 keeps its default.
+UpdateSettings LoadSettings(const std::string& installDir);
+
+}  // namespace app

@@ -1,0 +1,78 @@
+#include "tests/app/app_support.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/form.h"
+#include "app/host_library.h"
+#include "platform/desktop/programs.h"
+#include "platform/desktop/windows.h"
+#include "platform/encoding.h"
+
+namespace app_testing {
+
+std::string Gbk(const std::string& utf8) { return platform::Utf8ToGbk(utf8); }
+std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
+
+int ScriptedMessages::Show(const std::string& text, const std::string& caption, uint32_t flags, QWidget* owner) {
+  shown.push_back({text, caption, flags, owner == nullptr});
+  return answer ? answer(shown.back()) : 1;  // IDOK
+}
+
+bool RecordingMainProgram::WindowOpen(const std::string& title) {
+  lookedFor.push_back(title);
+  return windowOpen ? *windowOpen : platform::TopLevelWindowExists(title);
+}
+
+void RecordingMainProgram::Start(const std::string& path) {
+  started.push_back(path);
+  if (reallyStart) platform::StartDetached(path);
+}
+
+void RecordingExchange::Open(app::TformUpdate& form) {
+  ++opened;
+  if (then) then(form);
+}
+
+void RecordingFileServer::Connect(app::TformUpdate&) {
+  ++connected;
+  if (fail) throw std::runtime_error("the test's file server refuses the login");
+}
+
+app::UpdaterServices Scripted::Services() const {
+  app::UpdaterServices services;
+  services.messages = messages;
+  services.mainProgram = mainProgram;
+  services.exchange = exchange;
+  services.fileServer = fileServer;
+  services.hostLibraryPath = app::HostLibraryPath;
+  return services;
+}
+
+CurrentDirectory::CurrentDirectory(const std::string& path) : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(path);
+}
+
+CurrentDirectory::~CurrentDirectory() {
+  std::error_code ignored;  // the previous directory of a test run does not go away
+  std::filesystem::current_path(previous_, ignored);
+}
+
+InstallationDir::InstallationDir() : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir_.Path());
+}
+
+InstallationDir::~InstallationDir() {
+  std::error_code ignored;  // as above
+  std::filesystem::current_path(previous_, ignored);
+}
+
+void InstallationDir::PlaceHostLibrary(const std::string& library) const {
+  std::filesystem::create_symlink(library, Path("Velmora.dll"));
+}
+
+void InstallationDir::WriteVelmoraIni(const std::string& utf8Body) const {
+  testing_support::WriteFile(Path("velmora.ini"), "[velmora]\n" + utf8Body);
+}
+
+}  // namespace app_testing

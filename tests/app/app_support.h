@@ -1,0 +1,100 @@
+// What the update client's tests share: scripted services in place of the
+// message boxes, the main program and the steps that talk to the servers, an
+// installation directory to run in, and the demo host library placed there.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/services.h"
+#include "tests/support/scratch_dir.h"
+
+namespace app_testing {
+
+// One message box the updater asked for.
+struct ShownMessage {
+  std::string text;     // GBK
+  std::string caption;  // GBK
+  uint32_t flags = 0;
+  bool ownedByApplication = false;
+};
+
+// Answers every box with answer() (IDOK unless set) and records it.
+class ScriptedMessages : public app::MessageService {
+ public:
+  int Show(const std::string& text, const std::string& caption, uint32_t flags, QWidget* owner) override;
+  std::vector<ShownMessage> shown;
+  std::function<int(const ShownMessage&)> answer;
+};
+
+// Records what closing asks of the main program. The window lookup and the
+// start are the real ones unless replaced.
+class RecordingMainProgram : public app::MainProgram {
+ public:
+  bool WindowOpen(const std::string& title) override;
+  void Start(const std::string& path) override;
+  std::vector<std::string> lookedFor;  // titles, GBK
+  std::vector<std::string> started;    // paths, internal form
+  std::optional<bool> windowOpen;      // when set, the answer instead of the desktop's
+  bool reallyStart = false;
+};
+
+class RecordingExchange : public app::InfoExchange {
+ public:
+  void Open(app::TformUpdate& form) override;
+  int opened = 0;
+  std::function<void(app::TformUpdate&)> then;  // runs inside Open when set
+};
+
+class RecordingFileServer : public app::FileServer {
+ public:
+  void Connect(app::TformUpdate& form) override;
+  int connected = 0;
+  bool fail = false;
+};
+
+struct Scripted {
+  std::shared_ptr<ScriptedMessages> messages = std::make_shared<ScriptedMessages>();
+  std::shared_ptr<RecordingMainProgram> mainProgram = std::make_shared<RecordingMainProgram>();
+  std::shared_ptr<RecordingExchange> exchange = std::make_shared<RecordingExchange>();
+  std::shared_ptr<RecordingFileServer> fileServer = std::make_shared<RecordingFileServer>();
+  // The product's services with the scripted ones in their place (the host
+  // library is found where the product finds it).
+  app::UpdaterServices Services() const;
+};
+
+// A scratch installation directory that is the current directory while the
+// object lives.
+class InstallationDir {
+ public:
+  InstallationDir();
+  ~InstallationDir();
+  const testing_support::ScratchDir& Dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  // Places the demo host library (or another library) as Velmora.dll.
+  void PlaceHostLibrary(const std::string& library = VELMORA_DLL) const;
+  void WriteVelmoraIni(const std::string& utf8Body) const;
+
+ private:
+  testing_support::ScratchDir dir_;
+  std::string previous_;
+};
+
+// Changes the current directory while the object lives.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& path);
+  ~CurrentDirectory();
+
+ private:
+  std::string previous_;
+};
+
+// The GBK form of a UTF-8 text and back (the program's texts are GBK).
+std::string Gbk(const std::string& utf8);
+std::string Utf8(const std::string& gbk);
+
+}  // namespace app_testing

@@ -1,0 +1,151 @@
+// The program entry: the run-mode check, and how each answer of the host
+// library ends a run (message, relaunch or none), in process.
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+
+#include "app/entry.h"
+#include "app/form.h"
+#include "app/pending_steps.h"
+#include "app/texts.h"
+#include "platform/ui_hooks.h"
+#include "tests/app/app_support.h"
+
+using namespace app;
+using namespace app_testing;
+
+namespace {
+
+std::vector<std::string> Parameters(const QStringList& list) {
+  std::vector<std::string> parameters;
+  for (const QString& parameter : list) parameters.push_back(Gbk(parameter.toStdString()));
+  return parameters;
+}
+
+// "text|caption" lines (UTF-8) of the boxes shown, for comparing at a glance.
+QStringList Shown(const ScriptedMessages& messages) {
+  QStringList shown;
+  for (const ShownMessage& message : messages.shown) {
+    shown << QString::fromStdString(Utf8(message.text) + "|" + Utf8(message.caption));
+    // Every box of these ends is the message policy's: OK, information icon,
+    // owned by the application.
+    if (message.flags != (platform::MB_OK | platform::MB_ICONINFORMATION) || !message.ownedByApplication)
+      shown << "wrong style";
+  }
+  return shown;
+}
+
+}  // namespace
+
+class EntryTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void WrongRunModeEndsAtOnce_data() {
+    QTest::addColumn<QStringList>("parameters");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("empty") << QStringList{""};
+    QTest::newRow("2") << QStringList{"2"};
+    QTest::newRow("space 1") << QStringList{" 1"};
+    QTest::newRow("01") << QStringList{"01", "1"};
+    QTest::newRow("second is 1") << QStringList{"x", "1"};
+  }
+
+  void WrongRunModeEndsAtOnce() {
+    QFETCH(QStringList, parameters);
+    InstallationDir install;
+    install.PlaceHostLibrary();
+    install.WriteVelmoraIni("mode=4\n");
+    Scripted scripted;
+
+    QCOMPARE(RunUpdater(Parameters(parameters), scripted.Services()), 0);
+    QVERIFY(scripted.messages->shown.empty());
+    QVERIFY(scripted.mainProgram->lookedFor.empty());
+    QVERIFY(!std::filesystem::exists(install.Path("velmora.log")));  // the host library was not called
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+  }
+
+  void RunEnds_data() {
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<bool>("library");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("relaunch");
+    const QString noLocalInfo = "获取本地信息失败|更新失败";
+    QTest::newRow("interactive, no host library") << QStringList{"1"} << false << "" << QStringList{"|更新失败"} << false;
+    QTest::newRow("silent, no host library") << QStringList{"0"} << false << "" << QStringList{} << false;
+    QTest::newRow("interactive, mode 0") << QStringList{"1"} << true << "mode=0\nrequest=请稍后再试\\n谢谢"
+                                         << QStringList{"请稍后再试\r\n谢谢|更新失败"} << false;
+    QTest::newRow("interactive, no velmora.ini") << QStringList{"1"} << true << "<none>"
+                                                 << QStringList{"velmora.ini is missing|更新失败"} << false;
+    QTest::newRow("interactive, mode 4") << QStringList{"1"} << true << "mode=4" << QStringList{noLocalInfo} << true;
+    QTest::newRow("interactive, mode 255") << QStringList{"1", "0"} << true << "mode=255" << QStringList{noLocalInfo}
+                                           << true;
+    QTest::newRow("silent with more parameters, mode 4")
+        << QStringList{"0", "1", "x"} << true << "mode=4" << QStringList{} << true;
+    // The steps this build lacks fail the way their step fails.
+    QTest::newRow("mode 1, file server not built")
+        << QStringList{"1"} << true << "mode=1" << QStringList{"连接文件服务器出错,请稍后再试！|下载失败"} << true;
+    QTest::newRow("mode 3, exchange not built") << QStringList{"1"} << true << "mode=3"
+                                                << QStringList{"获取更新信息失败，请更换时间段再试！|更新失败"}
+                                                << true;
+  }
+
+  void RunEnds() {
+    QFETCH(QStringList, parameters);
+    QFETCH(bool, library);
+    QFETCH(QString, ini);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, relaunch);
+    InstallationDir install;
+    if (library) install.PlaceHostLibrary();
+    if (ini != "<none>") install.WriteVelmoraIni(ini.toStdString() + "\n");
+    Scripted scripted;
+    scripted.mainProgram->windowOpen = false;
+    UpdaterServices services = scripted.Services();
+    services.exchange = std::make_shared<NotBuiltInfoExchange>();
+    services.fileServer = std::make_shared<NotBuiltFileServer>();
+
+    QCOMPARE(RunUpdater(Parameters(parameters), services), 0);
+    QCOMPARE(Shown(*scripted.messages), messages);
+    QCOMPARE(scripted.mainProgram->lookedFor.size(), size_t{relaunch});
+    QCOMPARE(scripted.mainProgram->started.size(), size_t{relaunch});
+    QVERIFY(formUpdate == nullptr);
+  }
+
+  // The window of a silent run stays hidden while the main loop runs.
+  void WindowShownOnlyInInteractiveRun_data() {
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("0") << QStringList{"0"} << false;
+    QTest::newRow("0 with more parameters") << QStringList{"0", "1", "-show"} << false;
+    QTest::newRow("1") << QStringList{"1"} << true;
+    QTest::newRow("1 with more parameters") << QStringList{"1", "0"} << true;
+  }
+
+  void WindowShownOnlyInInteractiveRun() {
+    QFETCH(QStringList, parameters);
+    QFETCH(bool, visible);
+    InstallationDir install;
+    install.PlaceHostLibrary();
+    install.WriteVelmoraIni("mode=2\n");
+    Scripted scripted;
+    scripted.mainProgram->windowOpen = true;
+    std::optional<bool> seen;
+    scripted.exchange->then = [&seen](TformUpdate& form) {
+      QTimer::singleShot(0, &form, [&seen, &form] {
+        seen = form.isVisible();
+        form.CloseForm();
+      });
+    };
+
+    QCOMPARE(RunUpdater(Parameters(parameters), scripted.Services()), 0);
+    QVERIFY(seen.has_value());
+    QCOMPARE(*seen, visible);
+    QVERIFY(scripted.messages->shown.empty());
+  }
+};
+
+QTEST_MAIN(EntryTest)
+#include "entry_test.moc"
