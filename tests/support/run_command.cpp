@@ -39,4 +39,8 @@ std::string RunOrFail(const std::string& command, const std::string& directory) 
   return result.output;
 }
 
+std::string RunPythonOrFail(const std::string& script, const std::string& directory) {
+  return RunOrFail("/usr/bin/python3 - <<'END_OF_PYTHON'\n" + script + "\nEND_OF_PYTHON\n", directory);
+}
+
 }  // namespace testing_support

@@ -1,0 +1,272 @@
+// Archives made here by Info-ZIP zip, 7-Zip and Python's zipfile, some of
+// them patched, for the reader's ordinary and recovery paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/stream.h"
+#include "zip/errors.h"
+#include "zip/records/record_layouts.h"
+#include "zip/zip_extractor.h"
+#include "tests/support/bytes.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/zip_archives.h"
+
+using namespace testing_support;
+
+namespace {
+
+// What Python's zipfile reads from an archive, sorted like ListedEntry.
+std::vector<ListedEntry> PythonListing(const std::string& path) {
+  std::string output = RunPythonOrFail(
+      "import zipfile\n"
+      "for i in zipfile.ZipFile('" + path + "').infolist():\n"
+      "    print(i.filename.replace('/', '\\\\'), i.file_size, i.compress_type, i.CRC, i.flag_bits & 1, sep='\\t')\n");
+  std::vector<ListedEntry> listed;
+  std::istringstream lines(output);
+  std::string name, size, method, crc, encrypted;
+  while (std::getline(lines, name, '\t') && std::getline(lines, size, '\t') && std::getline(lines, method, '\t') &&
+         std::getline(lines, crc, '\t') && std::getline(lines, encrypted))
+    listed.push_back({name, std::stoll(size), static_cast<uint16_t>(std::stoi(method)),
+                      static_cast<uint32_t>(std::stoul(crc)), encrypted == "1"});
+  std::sort(listed.begin(), listed.end());
+  return listed;
+}
+
+std::vector<ListedEntry> Sorted(std::vector<ListedEntry> listed) {
+  std::sort(listed.begin(), listed.end());
+  return listed;
+}
+
+// Three files for the tools to pack.
+void MakeFiles(const ScratchDir& dir) {
+  RunOrFail("mkdir -p in/sub && printf 'alpha\\n' > in/a.txt && seq 1 2000 > in/sub/b.txt && printf '' > in/empty",
+            dir.Path());
+}
+
+TEST(MadeArchives, ToolsAgreeWithPython) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  for (const Case& c : {
+           Case{"info-zip", "cd in && zip -q -r ../out.zip ."},
+           // Zip64 end record, locator and extra blocks on small files.
+           Case{"info-zip -fz", "cd in && zip -q -r -fz ../out.zip ."},
+           // Written to a pipe: sizes and CRC follow the data (data descriptors).
+           Case{"info-zip to a pipe", "cd in && zip -q -r - . | cat > ../out.zip"},
+           Case{"7-zip", "cd in && 7zz a -tzip -bd -bb0 ../out.zip . >/dev/null"},
+       }) {
+    SCOPED_TRACE(c.name);
+    RunOrFail(std::string("rm -f out.zip && (") + c.command + ")", dir.Path());
+    zip::TZipExtractor extractor;
+    ASSERT_NO_THROW(LoadArchive(extractor, dir / "out.zip"));
+    EXPECT_EQ(Sorted(ListEntries(extractor.Entries())), PythonListing(dir / "out.zip"));
+    EXPECT_FALSE(extractor.Rebuilt);
+  }
+}
+
+TEST(MadeArchives, Zip64RecordsGiveTheCentralDirectory) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  RunOrFail("cd in && zip -q -r -fz ../out.zip .", dir.Path());
+  zip::TZipExtractor extractor;
+  LoadArchive(extractor, dir / "out.zip");
+  const zip::TEndCentral& end = extractor.EndRecord();
+  ASSERT_NE(end.Zip64End(), nullptr);
+  ASSERT_NE(end.Zip64Locator(), nullptr);
+  EXPECT_EQ(end.StoredCentralOffset, 0xFFFFFFFFu);
+  EXPECT_LT(end.CentralOffset(), 0xFFFFFFFFu);
+  EXPECT_EQ(end.TotalEntries(), static_cast<uint64_t>(extractor.EntryCount()));
+  EXPECT_EQ(extractor.EntryCount(), 4);  // a.txt, sub/, sub/b.txt, empty
+}
+
+TEST(MadeArchives, CommentsLoadOnDemand) {
+  ScratchDir dir;
+  RunPythonOrFail(
+      "import zipfile\n"
+      "with zipfile.ZipFile('c.zip', 'w') as z:\n"
+      "    z.comment = b'archive note'\n"
+      "    for name, comment in (('one', b''), ('two', b'second entry'), ('three', b'x' * 300)):\n"
+      "        i = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))\n"
+      "        i.comment = comment\n"
+      "        z.writestr(i, name * 3)\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  LoadArchive(extractor, dir / "c.zip");
+  ASSERT_EQ(EntryNames(extractor.SortedEntries()), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_FALSE(extractor.SortedEntries()->Entry(1)->Comment().has_value());  // not loaded with the directory
+  EXPECT_EQ(extractor.LoadEntryComment(0), "");
+  EXPECT_EQ(extractor.LoadEntryComment(1), "second entry");
+  EXPECT_EQ(extractor.LoadEntryComment(2), std::string(300, 'x'));
+  EXPECT_EQ(extractor.LoadArchiveComment(), "archive note");
+  EXPECT_EQ(extractor.ArchiveFile(), nullptr);  // closed again after each load
+  EXPECT_THROW(
+      {
+        try {
+          extractor.LoadEntryComment(3);
+        } catch (const platform::EListError& error) {
+          EXPECT_STREQ(error.what(), "Index 3 is out of range");
+          throw;
+        }
+      },
+      platform::EListError);
+}
+
+// Python writes no extra fields; the first central header is patched to
+// declare 4 bytes of extra field that are not there.
+TEST(MadeArchives, DeclaredButMissingExtraFieldIsStepped) {
+  ScratchDir dir;
+  RunPythonOrFail(
+      "import zipfile, struct\n"
+      "with zipfile.ZipFile('x.zip', 'w') as z:\n"
+      "    z.writestr('first.txt', 'one')\n"
+      "    z.writestr('second.txt', 'two')\n"
+      "data = bytearray(open('x.zip', 'rb').read())\n"
+      "at = data.find(b'PK\\x01\\x02')\n"
+      "struct.pack_into('<H', data, at + 30, 4)\n"
+      "open('x.zip', 'wb').write(data)\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  LoadArchive(extractor, dir / "x.zip");
+  ASSERT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"first.txt", "second.txt"}));
+  EXPECT_EQ(extractor.Entries()->Entry(0)->CentralExtraLength, 0);
+  EXPECT_FALSE(extractor.Rebuilt);
+}
+
+// The last "PK\5\6" at least 22 bytes before the end wins, even inside the
+// comment; one closer to the end cannot be a record.
+TEST(MadeArchives, EndSignatureInTheComment) {
+  struct Case {
+    const char* comment;  // Python bytes literal
+    int32_t entries;
+  };
+  for (const Case& c : {Case{"b'PK\\x05\\x06' + bytes(18)", 0}, Case{"b'note PK\\x05\\x06 short'", 1}}) {
+    SCOPED_TRACE(c.comment);
+    ScratchDir dir;
+    RunPythonOrFail(
+        "import zipfile\n"
+        "with zipfile.ZipFile('s.zip', 'w') as z:\n"
+        "    z.writestr('a.txt', 'alpha')\n"
+        "    z.comment = " + std::string(c.comment) + "\n",
+        dir.Path());
+    zip::TZipExtractor extractor;
+    LoadArchive(extractor, dir / "s.zip");
+    EXPECT_EQ(extractor.EntryCount(), c.entries);
+  }
+}
+
+TEST(MadeArchives, TruncatedArchiveIsIncompleteOrRebuilt) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  RunOrFail("cd in && zip -q -r ../full.zip a.txt sub && head -c -30 ../full.zip > ../cut.zip", dir.Path());
+  const std::vector<std::string> names{"a.txt", "sub\\", "sub\\b.txt"};
+
+  zip::TZipExtractor multi;  // the default reading: the rest of a set is missing
+  try {
+    LoadArchive(multi, dir / "cut.zip");
+    ADD_FAILURE() << "read a truncated archive";
+  } catch (const zip::EIncompleteZip& error) {
+    EXPECT_STREQ(error.what(), "Incomplete Zip File");
+  }
+  EXPECT_EQ(multi.ZipName(), platform::FromOsPath(dir / "cut.zip"));
+
+  zip::TZipExtractor bad;
+  bad.IncompleteZipMode = zip::izAssumeBad;
+  LoadArchive(bad, dir / "cut.zip");
+  EXPECT_TRUE(bad.Rebuilt);
+  EXPECT_EQ(EntryNames(bad.Entries()), names);
+  // The central headers that survived were merged into the scanned entries.
+  EXPECT_NE(bad.Entries()->Entry(0)->VersionMadeBy, 0);
+
+  zip::TZipExtractor asked;
+  int questions = 0;
+  asked.OnInCompleteZip = [&](zip::TZipExtractor* sender, zip::TIncompleteZipMode& mode) {
+    EXPECT_EQ(sender, &asked);
+    EXPECT_EQ(mode, zip::izAssumeMulti);
+    ++questions;
+    mode = zip::izAssumeBad;
+  };
+  LoadArchive(asked, dir / "cut.zip");
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(EntryNames(asked.Entries()), names);
+}
+
+TEST(MadeArchives, DataDescriptorsEndTheRebuildAtTheFirstEntry) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  // Written to a pipe, the local headers carry no sizes.
+  RunOrFail("cd in && zip -q - a.txt sub/b.txt | head -c -22 > ../cut.zip", dir.Path());
+  zip::TZipExtractor extractor;
+  extractor.IncompleteZipMode = zip::izAssumeBad;
+  LoadArchive(extractor, dir / "cut.zip");
+  ASSERT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"a.txt"}));
+  EXPECT_TRUE(extractor.Entries()->Entry(0)->HasDataDescriptor());
+}
+
+// A self-extractor: a program in front of the archive whose offsets were
+// not adjusted, so the central directory is not where the end record says.
+TEST(MadeArchives, SelfExtractorIsRebuiltFromLocalHeadersAfterItsProgram) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  // The program part holds something that looks like a local header.
+  Bytes decoy;
+  decoy.U32(zip::layout::kLocalHeaderSignature).U16(20).U16(0).U16(0).U32(0).U32(0).U32(0).U32(0).U16(5).U16(0);
+  decoy.Raw("decoy");
+  std::string program = std::string(100, 'M') + decoy.Str() + std::string(15000, '\0');
+  WriteFile(dir / "program", program);
+  RunOrFail("cd in && zip -q ../inner.zip a.txt sub/b.txt && cat ../program ../inner.zip > ../setup.EXE && "
+            "cp ../setup.EXE ../setup.zip",
+            dir.Path());
+
+  zip::TZipExtractor exe;
+  LoadArchive(exe, dir / "setup.EXE");
+  EXPECT_TRUE(exe.Rebuilt);
+  EXPECT_EQ(Sorted(ListEntries(exe.Entries())), PythonListing(dir / "inner.zip"));
+  // Central data whose offsets do not match the scanned ones is dropped.
+  EXPECT_EQ(exe.Entries()->Entry(0)->VersionMadeBy, 0);
+
+  zip::TZipExtractor zipNamed;  // the same bytes under another extension are scanned from the start
+  LoadArchive(zipNamed, dir / "setup.zip");
+  EXPECT_EQ(EntryNames(zipNamed.Entries()), (std::vector<std::string>{"decoy"}));
+}
+
+// The directory file: the central directory and end record of an archive
+// whose own copy is missing.
+TEST(MadeArchives, DirectoryFileStandsInForAMissingDirectory) {
+  ScratchDir dir;
+  RunPythonOrFail(
+      "import zipfile\n"
+      "with zipfile.ZipFile('full.zip', 'w') as z:\n"
+      "    z.comment = b'archive note'\n"
+      "    for name, comment in (('one', b'first'), ('two', b'')):\n"
+      "        i = zipfile.ZipInfo(name)\n"
+      "        i.comment = comment\n"
+      "        z.writestr(i, name * 100)\n"
+      "data = open('full.zip', 'rb').read()\n"
+      "at = data.find(b'PK\\x01\\x02')\n"
+      "open('part.zip', 'wb').write(data[:at])\n"
+      "open('part.zfc', 'wb').write(data[at:])\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  LoadArchive(extractor, dir / "part.zip");
+  EXPECT_FALSE(extractor.Rebuilt);
+  EXPECT_EQ(extractor.CurrentPart, 0);
+  EXPECT_EQ(ListEntries(extractor.Entries()), PythonListing(dir / "full.zip"));
+  // Comments come from the directory file, where the offsets point.
+  EXPECT_EQ(extractor.LoadEntryComment(0), "first");
+  EXPECT_EQ(extractor.LoadEntryComment(1), "");
+  EXPECT_EQ(extractor.LoadArchiveComment(), "archive note");
+  // Local offsets refer to the archive.
+  zip::TZipExtractor whole;
+  LoadArchive(whole, dir / "full.zip");
+  EXPECT_EQ(extractor.Entries()->Entry(1)->LocalOffset(), whole.Entries()->Entry(1)->LocalOffset());
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The extraction component (the form's uzip1): it reads an archive's
+// directory, keeps it while the archive file stays unchanged, switches
+// between the parts of a multi-part archive, and extracts entries to disk.
+//
+// The class is one component, implemented in several places:
+//   zip/directory  the archive file, its directory and the recovery paths
+//   zip/parts      parts of multi-part archives and the message routine
+//   zip/extract    UnZip with its settings and events
+// This header keeps the same sections in that order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/date_time.h"
+#include "platform/persistent.h"
+#include "platform/stream.h"
+#include "zip/records/end_central.h"
+#include "zip/records/sorted_zip.h"
+#include "zip/records/zip_header_info.h"
+#include "zip/streams/lfn_file_stream.h"
+
+namespace zip {
+
+class TZipExtractor;
+
+// What a missing end record is taken to mean.
+enum TIncompleteZipMode : uint8_t {
+  izAssumeMulti = 0,    // the rest of a multi-part archive is missing
+  izAssumeBad = 1,      // the archive is damaged: rebuild from the local headers
+  izAssumeNotAZip = 2,  // the file is no archive
+};
+
+// How the parts of an archive are stored.
+enum TVolumeMode : uint8_t {
+  vmSingle = 0,      // one file
+  vmDiskSet = 1,     // removable disks, each part under the archive's own name
+  vmSplitParts = 2,  // files in one place, named after PartBaseName
+};
+
+// Naming scheme of split parts.
+enum TBlockMode : uint8_t { bmStandard = 0, bmClassic = 1 };
+
+enum TSplitPartType : uint8_t { spFirst = 0, spMiddle = 1, spLast = 2 };
+
+// ---- Events of the directory reader and of the parts ----
+using TIncompleteZip = std::function<void(TZipExtractor* Sender, TIncompleteZipMode& IncompleteMode)>;
+// NextDisk is 1-based; an empty FName cancels.
+using TGetNextDisk = std::function<void(TZipExtractor* Sender, int32_t NextDisk, std::string& FName)>;
+// FName comes in as PartBaseName and goes out as the part's file name.
+using TFileNameForSplitPartEvent =
+    std::function<void(TZipExtractor* Sender, std::string& FName, int32_t PartNum, TSplitPartType SplitType)>;
+// Msg1 is the text, Msg2 the caption, flags the message-box style; Return is
+// the button chosen.
+using THandleMessageEvent = std::function<void(TZipExtractor* Sender, int32_t MessageID, const std::string& Msg1,
+                                               const std::string& Msg2, uint32_t flags, int32_t& Return)>;
+
+// Message numbers the engine passes to ShowEngineMessage.
+constexpr int32_t kMsgInsertDisk = 184;
+
+class TZipExtractor : public platform::TPersistent {
+ public:
+  TZipExtractor();
+  ~TZipExtractor() override;
+  TZipExtractor(const TZipExtractor&) = delete;
+  TZipExtractor& operator=(const TZipExtractor&) = delete;
+
+  // After the settings have been loaded from the form.
+  void Loaded();
+  void Assign(const platform::TPersistent& source) override;
+
+  // ==== Archive and directory (zip/directory) ====
+
+  // Published settings.
+  const std::string& ZipName() const { return zipName_; }
+  // A name equal to the current one (ignoring case) keeps the directory; a
+  // name ending in "?" asks the user for the file.
+  virtual void SetZipName(const std::string& value);
+  TZipSortMode SortMode = ByNone;
+  TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
+  bool KeepZipOpen = false;
+  bool DoProcessMessages = true;
+  bool FlushFilesOnClose = false;  // passed to the archive stream, which never writes
+  TOEMConvert OEMConvert = oemAlways;
+  static constexpr int32_t kThisVersion = 310;
+  static constexpr int32_t kThisBuild = 1;
+  int32_t ThisVersion() const { return kThisVersion; }
+  int32_t ThisBuild() const { return kThisBuild; }
+  void SetThisVersion(int32_t) {}  // the version is fixed
+  void SetThisBuild(int32_t) {}
+
+  TIncompleteZip OnInCompleteZip;
+
+  // ZipName without the extension of its file-name part: the base of part names.
+  const std::string& PartBaseName() const { return partBaseName_; }
+
+  // Opens the archive when it is not open and reads its directory unless the
+  // directory read before is still current (same file time stamp).
+  void OpenArchive();
+  // Closes the archive file unless KeepZipOpen.
+  void CloseArchive();
+  // Forgets the archive: file, directory, end record; ZipName becomes empty.
+  void ResetArchive();
+  // Reads the directory, retrying while OnInCompleteZip says so.
+  void LoadDirectory();
+  // The directory reader proper, on the open archive.
+  void ReadDirectory(platform::TStream& stream);
+  // A directory from the local headers of the open archive alone; false when
+  // no local header is found or this archive was rebuilt before.
+  bool RebuildFromLocalHeaders();
+  // Builds SortedEntries in the given order.
+  void ApplySortMode(TZipSortMode mode);
+
+  int32_t EntryCount() const;
+  std::unique_ptr<TZipHeaderInfo> NewEntry() const;
+  // Comment of entry index of SortedEntries; EListError "Index %d is out of
+  // range" outside the list.
+  std::string LoadEntryComment(int32_t index);
+  std::string LoadArchiveComment();
+
+  // The directory in archive order (owns the entries), and the view in
+  // SortMode order (the same list for ByNone). Nothing until a directory
+  // has been read.
+  TSortedZip* Entries() const { return entries_.get(); }
+  TSortedZip* SortedEntries() const { return sortedView_ ? sortedView_.get() : entries_.get(); }
+  TLFNFileStream* ArchiveFile() const { return archiveFile_.get(); }
+  TEndCentral& EndRecord() { return *endRecord_; }
+  const TEndCentral& EndRecord() const { return *endRecord_; }
+  // The working copy of the entry being extracted.
+  TZipHeaderInfo& WorkEntry() { return *workEntry_; }
+
+  // Inner state that the engine's parts share.
+  platform::TDateTime DirectoryTime = 0;  // archive time stamp when the directory was read
+  int32_t CurrentPart = 0;                // 0-based number of the part now open
+  int32_t PartCount = 1;
+  bool ReadingDirectory = false;
+  bool Rebuilt = false;  // the directory came from the local headers
+  int32_t StreamBufferSize = kStreamBufferSize;
+
+  // ==== Parts of multi-part archives, and messages (zip/parts) ====
+
+  TVolumeMode VolumeMode = vmSingle;
+  bool CheckVolumeLabels = true;
+  TBlockMode BlockMode = bmStandard;
+
+  TGetNextDisk OnGetNextDisk;
+  TFileNameForSplitPartEvent OnFileNameForSplitPart;
+  THandleMessageEvent OnHandleMessage;
+
+  // Closes the open part and opens part n (1-based); returns its stream.
+  TLFNFileStream* SwitchToPart(int32_t n);
+  // The callback of the central-header reader: the part after the current one.
+  void NextPart(TZipHeaderInfo& entry, platform::TStream*& stream);
+  void RequestDisk(int32_t n, std::string& name);
+  void DefaultDiskPrompt(int32_t n, std::string& name);
+  bool VolumeLabelMatches(int32_t n) const;
+  void PartFileName(std::string& name, int32_t n, TSplitPartType type);
+  void DefaultPartFileName(std::string& name, int32_t n, TSplitPartType type) const;
+
+  // The component's one message routine: OnHandleMessage when assigned,
+  // else a modal message box. Returns the button chosen.
+  int32_t ShowEngineMessage(int32_t messageId, const std::string& msg1, const std::string& msg2, uint32_t flags);
+  int32_t DefaultMessageBox(int32_t messageId, const std::string& msg1, const std::string& msg2, uint32_t flags);
+
+  // ==== Extraction (zip/extract) ====
+
+ private:
+  // Directory reader steps (zip/directory/read_directory.cpp).
+  void ReadEntries(platform::TStream*& stream, bool usingDirectoryFile);
+  // Closes the file and drops the directory, the end record and the rebuild mark.
+  void ForgetArchive();
+
+  std::string zipName_;
+  std::string partBaseName_;
+  std::unique_ptr<TSortedZip> entries_;
+  std::unique_ptr<TSortedZip> sortedView_;  // only while SortMode is not ByNone
+  std::unique_ptr<TLFNFileStream> archiveFile_;
+  std::unique_ptr<TEndCentral> endRecord_;
+  std::unique_ptr<TZipHeaderInfo> workEntry_;
+};
+
+}  // namespace zip
