@@ -19,12 +19,16 @@ using namespace testing_support;
 
 namespace {
 
-void MakeArchive(const ScratchDir& dir, const std::string& name, const std::string& entries) {
+// An archive of the named entries, each with the given comment.
+void MakeArchive(const ScratchDir& dir, const std::string& name, const std::string& entries,
+                 const std::string& comment = "") {
   RunPythonOrFail(
       "import zipfile\n"
       "with zipfile.ZipFile('" + name + "', 'w') as z:\n"
       "    for n in '" + entries + "'.split():\n"
-      "        z.writestr(n, n * 10)\n",
+      "        i = zipfile.ZipInfo(n)\n"
+      "        i.comment = b'" + comment + "'\n"
+      "        z.writestr(i, n * 10)\n",
       dir.Path());
 }
 
@@ -33,6 +37,14 @@ std::string EndRecordOnly(uint16_t thisDisk, uint16_t centralStartDisk) {
   Bytes end;
   end.U32(zip::layout::kEndRecordSignature).U16(thisDisk).U16(centralStartDisk).U16(0).U16(0).U32(0).U32(0).U16(0);
   return end.Str();
+}
+
+// A Zip64 locator in front of the end record, naming a Zip64 end record
+// beyond the end of the file.
+std::string Zip64LocatorPastTheEnd() {
+  Bytes locator;
+  locator.U32(zip::layout::kZip64LocatorSignature).U32(0).U64(1000).U32(1);
+  return locator.Str() + EndRecordOnly(0, 0);
 }
 
 TEST(Component, CreatedWithItsDefaults) {
@@ -126,8 +138,11 @@ TEST(Component, QuestionMarkAsksForTheFile) {
 TEST(Component, ChangedTimeStampReadsTheDirectoryAgain) {
   ScratchDir dir;
   MakeArchive(dir, "a.zip", "old");
-  MakeArchive(dir, "b.zip", "new1 new2");
-  RunOrFail("touch -d '2020-01-01 10:00:00' a.zip && touch -d '2021-06-01 10:00:00' b.zip", dir.Path());
+  MakeArchive(dir, "b.zip", "new1 new2", "b comment");
+  MakeArchive(dir, "c.zip", "newer", "c comment");
+  RunOrFail("touch -d '2020-01-01 10:00:00' a.zip && touch -d '2021-06-01 10:00:00' b.zip && "
+            "touch -d '2022-06-01 10:00:00' c.zip",
+            dir.Path());
   zip::TZipExtractor extractor;
   LoadArchive(extractor, dir / "a.zip");
   zip::TSortedZip* directory = extractor.Entries();
@@ -140,6 +155,11 @@ TEST(Component, ChangedTimeStampReadsTheDirectoryAgain) {
   extractor.OpenArchive();
   EXPECT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"new1", "new2"}));
   extractor.CloseArchive();
+
+  // Loading a comment opens the archive, which may read a changed directory.
+  RunOrFail("mv c.zip a.zip", dir.Path());
+  EXPECT_EQ(extractor.LoadEntryComment(0), "c comment");
+  EXPECT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"newer"}));
 }
 
 TEST(Component, SortedViewIsASecondListOverTheSameEntries) {
@@ -171,7 +191,8 @@ TEST(Component, EndRecordSearchEdges) {
   };
   for (const Case& c : {Case{"empty file", "", true}, Case{"21 bytes", std::string(21, 'x'), false},
                         Case{"central directory on a later part", EndRecordOnly(0, 1), false},
-                        Case{"end record alone", EndRecordOnly(0, 0), true}}) {
+                        Case{"end record alone", EndRecordOnly(0, 0), true},
+                        Case{"Zip64 locator pointing past the end", Zip64LocatorPastTheEnd(), false}}) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     WriteFile(dir / "e.zip", c.bytes);

@@ -198,6 +198,28 @@ TEST(MadeArchives, TruncatedArchiveIsIncompleteOrRebuilt) {
   EXPECT_EQ(EntryNames(asked.Entries()), names);
 }
 
+// Central headers of places the scan did not find are stepped over whole,
+// so the ones after them still reach their entries.
+TEST(MadeArchives, RebuildMergesCentralDataPastAnUnknownPlace) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  RunOrFail("cd in && zip -q ../full.zip a.txt sub/b.txt", dir.Path());
+  RunPythonOrFail(
+      "import struct\n"
+      "data = bytearray(open('full.zip', 'rb').read())\n"
+      "first = data.find(b'PK\\x01\\x02')\n"
+      "assert struct.unpack_from('<H', data, first + 30)[0] > 0  # Info-ZIP writes extra fields\n"
+      "struct.pack_into('<I', data, first + 42, 7)  # a local offset where no header starts\n"
+      "open('cut.zip', 'wb').write(data[:-22])\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  extractor.IncompleteZipMode = zip::izAssumeBad;
+  LoadArchive(extractor, dir / "cut.zip");
+  ASSERT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
+  EXPECT_EQ(extractor.Entries()->Entry(0)->VersionMadeBy, 0);  // only its local header
+  EXPECT_NE(extractor.Entries()->Entry(1)->VersionMadeBy, 0);  // merged with its central header
+}
+
 TEST(MadeArchives, DataDescriptorsEndTheRebuildAtTheFirstEntry) {
   ScratchDir dir;
   MakeFiles(dir);

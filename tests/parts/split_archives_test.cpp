@@ -19,8 +19,8 @@ using namespace testing_support;
 namespace {
 
 // Every entry's local header, reached on the part the directory names,
-// carries the entry's name.
-void ExpectLocalHeadersOnTheirParts(zip::TZipExtractor& extractor) {
+// carries the entry's name. Returns the number of parts visited.
+size_t ExpectLocalHeadersOnTheirParts(zip::TZipExtractor& extractor) {
   std::set<int32_t> partsSeen;
   zip::TSortedZip& entries = *extractor.Entries();
   for (int32_t i = 0; i < entries.Count(); ++i) {
@@ -30,10 +30,10 @@ void ExpectLocalHeadersOnTheirParts(zip::TZipExtractor& extractor) {
     partsSeen.insert(extractor.CurrentPart);
     extractor.ArchiveFile()->SetPosition(entry.LocalOffset());
     zip::TZipHeaderInfo local;
-    ASSERT_TRUE(local.ReadLocal(*extractor.ArchiveFile())) << entry.FileName();
+    EXPECT_TRUE(local.ReadLocal(*extractor.ArchiveFile())) << entry.FileName();
     EXPECT_EQ(local.Directory() + local.FileName(), entry.Directory() + entry.FileName());
   }
-  EXPECT_EQ(static_cast<int32_t>(partsSeen.size()), extractor.PartCount);
+  return partsSeen.size();
 }
 
 TEST(SplitArchives, FixtureReadsThroughItsThreePartsWithoutAHandler) {
@@ -44,7 +44,7 @@ TEST(SplitArchives, FixtureReadsThroughItsThreePartsWithoutAHandler) {
   EXPECT_EQ(extractor.PartCount, 3);
   EXPECT_EQ(extractor.CurrentPart, 2);
   EXPECT_EQ(extractor.EntryCount(), 272);
-  ExpectLocalHeadersOnTheirParts(extractor);
+  EXPECT_EQ(ExpectLocalHeadersOnTheirParts(extractor), 3u);
 }
 
 // The central directory begins on the first part and runs on into the
@@ -63,7 +63,7 @@ TEST(SplitArchives, CentralDirectoryAcrossParts) {
   ASSERT_EQ(extractor.EndRecord().ThisDisk(), 1u);
   EXPECT_EQ(extractor.EntryCount(), 300);
   EXPECT_EQ(extractor.CurrentPart, 1);
-  ExpectLocalHeadersOnTheirParts(extractor);
+  EXPECT_EQ(ExpectLocalHeadersOnTheirParts(extractor), 1u);  // all data fits on the first part
 }
 
 TEST(SplitArchives, SwitchToPartNamesThePartItOpened) {

@@ -14,7 +14,8 @@ std::optional<std::string> FixturesDir() {
   const char* shared = std::getenv("SHARED_DIR");
   std::string dir = std::string(shared ? shared : "../shared") + "/fixtures/zip";
   if (!std::filesystem::is_directory(dir)) return std::nullopt;
-  return dir;
+  // Absolute, so that tests may run peers in folders of their own.
+  return std::filesystem::absolute(dir).lexically_normal().string();
 }
 
 std::vector<ManifestEntry> ReadManifest(const std::string& fixturesDir) {

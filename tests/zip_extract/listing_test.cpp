@@ -12,12 +12,12 @@ using namespace testing_support;
 
 namespace {
 
-struct Run {
+struct ToolRun {
   int exitCode;
   std::string out, err;
 };
 
-Run ZipExtract(const std::string& arguments, const ScratchDir& dir) {
+ToolRun ZipExtract(const std::string& arguments, const ScratchDir& dir) {
   CommandResult result =
       RunCommand(std::string(ZIP_EXTRACT_BINARY) + " " + arguments + " 2>" + ShellQuote(dir / "stderr.txt"), dir.Path());
   return {result.exitCode, result.output, ReadFile(dir / "stderr.txt")};
@@ -35,7 +35,7 @@ TEST(ZipExtractList, OneLinePerEntryInDirectoryOrder) {
       dir.Path());
   std::string compressed = RunPythonOrFail(
       "import zipfile\nprint(zipfile.ZipFile('l.zip').getinfo('数据/说明.txt').compress_size, end='')", dir.Path());
-  Run run = ZipExtract("-l " + ShellQuote(dir / "l.zip"), dir);
+  ToolRun run = ZipExtract("-l " + ShellQuote(dir / "l.zip"), dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "0\t0\t0\t2019-10-21 02:19:00\t00000000\t-\t数据\\\n"
@@ -47,7 +47,7 @@ TEST(ZipExtractList, OneLinePerEntryInDirectoryOrder) {
 TEST(ZipExtractList, EncryptedEntriesAreMarked) {
   ScratchDir dir;
   RunOrFail("printf secret > s.txt && zip -q -P pw e.zip s.txt", dir.Path());
-  Run run = ZipExtract("-l e.zip", dir);
+  ToolRun run = ZipExtract("-l e.zip", dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\tE\ts.txt\n"), std::string::npos) << run.out;
 }
@@ -61,7 +61,7 @@ TEST(ZipExtractList, UnreadableArchivesExitWithTwo) {
   };
   for (const Case& c : {Case{dir / "junk.zip", "zip-extract: Incomplete Zip File\n"},
                         Case{dir / "absent.zip", "zip-extract: Cannot open file \""}}) {
-    Run run = ZipExtract("-l " + ShellQuote(c.archive), dir);
+    ToolRun run = ZipExtract("-l " + ShellQuote(c.archive), dir);
     EXPECT_EQ(run.exitCode, 2) << c.archive;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
@@ -71,7 +71,7 @@ TEST(ZipExtractList, UnreadableArchivesExitWithTwo) {
 TEST(ZipExtractList, WrongCommandLinesExitWithOne) {
   ScratchDir dir;
   for (const char* arguments : {"", "-l", "-x a.zip", "-l a.zip b.zip"}) {
-    Run run = ZipExtract(arguments, dir);
+    ToolRun run = ZipExtract(arguments, dir);
     EXPECT_EQ(run.exitCode, 1) << arguments;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("usage: zip-extract"), std::string::npos);
@@ -81,7 +81,7 @@ TEST(ZipExtractList, WrongCommandLinesExitWithOne) {
 TEST(ZipExtractList, FixtureSplitArchiveListsFromItsLastPart) {
   REQUIRE_FIXTURES(fixtures);
   ScratchDir dir;
-  Run run = ZipExtract("-l " + ShellQuote(fixtures + "/split/split_zip_created_by_zip.zip"), dir);
+  ToolRun run = ZipExtract("-l " + ShellQuote(fixtures + "/split/split_zip_created_by_zip.zip"), dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 272);
 }
