@@ -220,6 +220,25 @@ TEST(MadeArchives, RebuildMergesCentralDataPastAnUnknownPlace) {
   EXPECT_NE(extractor.Entries()->Entry(1)->VersionMadeBy, 0);  // merged with its central header
 }
 
+// The same name read again after the file lost its end record: nothing of
+// the earlier end record (its comment) is taken for the rebuilt archive's.
+TEST(MadeArchives, RereadWithoutEndRecordForgetsTheOldComment) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  RunOrFail("cd in && zip -q ../a.zip a.txt && echo 'a long archive comment' | zip -q -z ../a.zip && "
+            "touch -d '2020-01-01' ../a.zip && zip -q ../b.zip sub/b.txt && head -c -22 ../b.zip > ../cut.zip",
+            dir.Path());
+  zip::TZipExtractor extractor;
+  extractor.IncompleteZipMode = zip::izAssumeBad;
+  LoadArchive(extractor, dir / "a.zip");
+  ASSERT_TRUE(extractor.EndRecord().HasComment());
+  RunOrFail("mv cut.zip a.zip", dir.Path());
+  extractor.OpenArchive();
+  EXPECT_TRUE(extractor.Rebuilt);
+  EXPECT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"sub\\b.txt"}));
+  EXPECT_EQ(extractor.LoadArchiveComment(), "");
+}
+
 TEST(MadeArchives, DataDescriptorsEndTheRebuildAtTheFirstEntry) {
   ScratchDir dir;
   MakeFiles(dir);

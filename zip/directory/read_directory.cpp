@@ -41,6 +41,10 @@ void TZipExtractor::ReadDirectory(platform::TStream& archive) {
     entries_.reset();
   }
 
+  // Nothing of an earlier read (a comment position, say) may outlive it when
+  // this file turns out to have no end record.
+  endRecord_->Clear();
+
   platform::TStream* stream = &archive;
   // The directory file lives only for this read; it replaces the archive as
   // the stream the directory is read from.
@@ -107,9 +111,8 @@ void TZipExtractor::ReadDirectory(platform::TStream& archive) {
     if (usingDirectoryFile) {
       // The comment positions of the directory file's end record refer to
       // the directory file, not to the archive: read it from there now.
-      PositionScope keep(*stream);
-      stream->SetPosition(static_cast<int64_t>(endRecord_->CommentPos));
-      endRecord_->SetComment(ReadText(*stream, endRecord_->CommentLength));
+      directoryFile->SetPosition(static_cast<int64_t>(endRecord_->CommentPos));
+      endRecord_->SetComment(ReadText(*directoryFile, endRecord_->CommentLength));
     } else if (endRecord_->ThisDisk() > 0) {
       // The part with the end record may not be at hand later.
       if (static_cast<int32_t>(endRecord_->ThisDisk()) != CurrentPart)
