@@ -54,6 +54,10 @@ inline constexpr const char* kPrematureEnd = "Premature end of file reached";   
 inline constexpr const char* kBiggerThanUncompressed = "File is larger than uncompressed size!";  // 199
 inline constexpr const char* kCantWriteUCF = "Cant write uncompressed file";                       // 207
 inline constexpr const char* kZlibError = "error";
+inline constexpr const char* kReplaceExistingFile = "Replace existing file ";  // + FileName + "?"
+inline constexpr const char* kFileExistsAlert = "File Exists Alert";
+inline constexpr const char* kUnknownCompressionMethod = "Unknown Compression Method";
+inline constexpr const char* kZipError = "Zip Error";
 }  // namespace texts
 
 }  // namespace zip

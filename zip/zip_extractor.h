@@ -17,6 +17,7 @@
 #include "platform/date_time.h"
 #include "platform/persistent.h"
 #include "platform/stream.h"
+#include "platform/string_list.h"
 #include "zip/records/end_central.h"
 #include "zip/records/sorted_zip.h"
 #include "zip/records/zip_header_info.h"
@@ -59,6 +60,48 @@ using THandleMessageEvent = std::function<void(TZipExtractor* Sender, int32_t Me
 
 // Message numbers the engine passes to ShowEngineMessage.
 constexpr int32_t kMsgInsertDisk = 184;
+
+// ---- Extraction settings and events ----
+
+// What to do when an entry's output file already exists.
+enum TUZOverwriteMode : uint8_t {
+  Prompt = 0,   // ask: OnPromptForOverwrite, else a yes/no message
+  Always = 1,   // replace it
+  Never = 2,    // keep it
+  ifNewer = 3,  // replace it when the entry is newer
+  ifOlder = 4,  // replace it when the entry is older
+};
+
+// Why an entry was skipped (extraction reports srBadPassword, srNoOverwrite
+// and srCreateError; the other values keep the numbering).
+enum TSkipReason : uint8_t {
+  srBadPassword = 0,
+  srNoOverwrite = 1,
+  srFileOpenError = 2,
+  srCreateError = 3,
+  srExcludeList = 4,
+  srArchiveBitNotSet = 5,
+  srNoFileToFreshen = 6,
+  srSkippedInStartZip = 7,
+};
+
+// FileIndex is the entry's index in SortedEntries; FName a destination path
+// (or Directory + FileName where no destination exists).
+using TStartUnzipInfo = std::function<void(TZipExtractor* Sender, int32_t NumFiles, int64_t TotalBytes, bool& StopNow)>;
+using TStartUnZipEvent = std::function<void(TZipExtractor* Sender, int32_t FileIndex, std::string& FName, bool& Skip)>;
+using TPromptForOverwrite =
+    std::function<void(TZipExtractor* Sender, bool& OverWriteIt, int32_t FileIndex, std::string& FName)>;
+using TSkippingFile = std::function<void(TZipExtractor* Sender, TSkipReason Reason, const std::string& FName,
+                                         int32_t FileIndex, bool& Retry)>;
+using TEndUnZipEvent = std::function<void(TZipExtractor* Sender, int32_t FileIndex, const std::string& FName)>;
+using TBadCRC = std::function<void(TZipExtractor* Sender, int32_t CalcCRC, int32_t StoredCRC, int32_t FileIndex)>;
+using TFilePercentDone = std::function<void(TZipExtractor* Sender, int32_t Percent)>;
+using TTotalPercentDone = std::function<void(TZipExtractor* Sender, int32_t Percent)>;
+using TUnZipComplete = std::function<void(TZipExtractor* Sender, int32_t FileCount)>;
+
+// Message numbers of the extraction's questions and messages.
+constexpr int32_t kMsgReplaceFile = 196;
+constexpr int32_t kMsgUnknownMethod = 197;
 
 class TZipExtractor : public platform::TPersistent {
  public:
@@ -166,7 +209,46 @@ class TZipExtractor : public platform::TPersistent {
 
   // ==== Extraction (zip/extract) ====
 
+  // Extracts the selected entries of the archive ZipName into DestDir and
+  // returns the number extracted: files whose CRC-32 matched plus directory
+  // entries processed. Per-entry problems go through the events; conditions
+  // that end the run are exceptions.
+  int32_t UnZip();
+
+  // Published settings.
+  const std::string& DestDir() const { return destDir_; }
+  // "?" asks the user for the directory (EUserCanceled when cancelled); one
+  // trailing "\" is removed.
+  void SetDestDir(const std::string& value);
+  const std::string& RootDir() const { return rootDir_; }
+  // Shorthand for a one-item RelativePathList ("\" appended when missing).
+  void SetRootDir(const std::string& value);
+  // Prefixes removed from an entry's Directory; the first that matches.
+  platform::TStringList RelativePathList;
+  bool RecreateDirs = false;
+  TUZOverwriteMode OverwriteMode = Prompt;
+  // Wildcard patterns selecting entries when DoAll is false ("\" as the
+  // separator); emptied at the end of every UnZip.
+  platform::TStringList FilesList;
+  bool DoAll = false;
+  bool RetainAttributes = true;
+  bool ReplaceReadOnly = false;
+  // FlushFilesOnClose (above) is given to every extracted file as well.
+
+  TStartUnzipInfo OnStartUnZipInfo;
+  TStartUnZipEvent OnStartUnZip;
+  TPromptForOverwrite OnPromptForOverwrite;
+  TSkippingFile OnSkippingFile;
+  TEndUnZipEvent OnEndUnZip;
+  TBadCRC OnBadCRC;
+  TFilePercentDone OnFilePercentDone;
+  TTotalPercentDone OnTotalPercentDone;
+  TUnZipComplete OnUnZipComplete;
+
  private:
+  // Extraction settings and handlers copied by Assign (zip/extract).
+  void AssignExtraction(const TZipExtractor& other);
+
   // Directory reader steps (zip/directory/read_directory.cpp).
   void ReadEntries(platform::TStream*& stream, bool usingDirectoryFile);
   // Closes the file and drops the directory, the end record and the rebuild mark.
@@ -179,6 +261,8 @@ class TZipExtractor : public platform::TPersistent {
   std::unique_ptr<TLFNFileStream> archiveFile_;
   std::unique_ptr<TEndCentral> endRecord_;
   std::unique_ptr<TZipHeaderInfo> workEntry_;
+  std::string destDir_;
+  std::string rootDir_;
 };
 
 }  // namespace zip

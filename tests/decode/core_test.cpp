@@ -98,7 +98,7 @@ TEST(Output, PutByteFlushesAtEvery32768Bytes) {
   EXPECT_EQ(run.host.blocks.back(), 70000u - 65536u);
   EXPECT_EQ(run.host.totals.back(), 70000u);
   EXPECT_EQ(run.Output(), data);
-  EXPECT_EQ(run.Crc(), Crc32Of(data));
+  EXPECT_EQ(run.Crc(), Crc32(data));
 }
 
 TEST(Output, CopyWindowOutSplitsAtTheBlockBoundary) {

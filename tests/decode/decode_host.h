@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "platform/ui_hooks.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/zip_builder.h"
 #include "zip/decode/decompress_state.h"
 #include "zip/decode/method_table.h"
 
@@ -19,9 +19,7 @@ namespace decode_test {
 
 using testing_support::MemoryStream;
 
-inline uint32_t Crc32Of(const std::string& bytes) {
-  return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
+using testing_support::Crc32;
 
 // The test "cipher" of the decryption hooks: every byte XOR key.
 inline std::string XorWith(std::string bytes, uint8_t key) {

@@ -74,7 +74,7 @@ TEST(InflateEntry, DecodesWhatZlibDeflatedAtEveryLevel) {
       DecodeRun run({compressed}, 8, static_cast<int64_t>(c.data.size()));
       run.Decode();
       EXPECT_EQ(run.Output(), c.data);
-      EXPECT_EQ(run.Crc(), Crc32Of(c.data));
+      EXPECT_EQ(run.Crc(), Crc32(c.data));
       ExpectBlocksOfAtMost32768(run.host.blocks, c.data.size());
       EXPECT_EQ(run.state.OutCount, 0);
       // A stream that ends at the entry's last byte needs no further read.
@@ -93,7 +93,7 @@ TEST(InflateEntry, BytesAfterTheStreamEndAreIgnoredAndNotRead) {
   DecodeRun run({compressed + junk}, 8, 20000);
   run.Decode();
   EXPECT_EQ(run.Output(), data);
-  EXPECT_EQ(run.Crc(), Crc32Of(data));
+  EXPECT_EQ(run.Crc(), Crc32(data));
   // Only the first block came in; the rest of the entry stays in the archive.
   EXPECT_EQ(run.host.Part(0).Reads(), 1);
   EXPECT_EQ(run.host.WorkEntry().CompressedSize(), static_cast<int64_t>(compressed.size() + junk.size() - 32768));
@@ -158,7 +158,7 @@ TEST(InflateEntry, TruncatedStreamsAlwaysEnd) {
     DecodeRun run({compressed.substr(0, cut)}, 8, static_cast<int64_t>(data.size()));
     try {
       run.Decode();
-      EXPECT_NE(run.Crc(), Crc32Of(data));
+      EXPECT_NE(run.Crc(), Crc32(data));
     } catch (const zip::EZCompressionError&) {
     } catch (const zip::EBiggerThanUncompressed&) {
     }

@@ -31,7 +31,7 @@ TEST(UnStore, WritesTheEntryInBlocksOfAtMost32768) {
     DecodeRun run({data + "PK\x01\x02 more"}, 0, static_cast<int64_t>(c.size), static_cast<int64_t>(c.size));
     run.Decode();
     EXPECT_EQ(run.Output(), data);
-    EXPECT_EQ(run.Crc(), Crc32Of(data));  // 0 for the empty entry
+    EXPECT_EQ(run.Crc(), Crc32(data));  // 0 for the empty entry
     EXPECT_EQ(run.host.blocks, c.blocks);
     EXPECT_EQ(run.pumps, static_cast<int>(c.blocks.size()));
     EXPECT_EQ(run.host.Part(0).Position(), static_cast<int64_t>(c.size));
@@ -52,7 +52,7 @@ TEST(UnStore, AnEntrySplitAcrossPartsRunsOnIntoTheNextParts) {
   DecodeRun run({data.substr(0, 20000), "", data.substr(20000)}, 0, 50000);
   run.Decode();
   EXPECT_EQ(run.Output(), data);
-  EXPECT_EQ(run.Crc(), Crc32Of(data));
+  EXPECT_EQ(run.Crc(), Crc32(data));
   EXPECT_EQ(run.host.blocks, (std::vector<uint32_t>{32768, 50000 - 32768}));
 }
 

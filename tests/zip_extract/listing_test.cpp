@@ -7,21 +7,12 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/zip_extract/tool_run.h"
 
 using namespace testing_support;
+using namespace zip_extract_test;
 
 namespace {
-
-struct ToolRun {
-  int exitCode;
-  std::string out, err;
-};
-
-ToolRun ZipExtract(const std::string& arguments, const ScratchDir& dir) {
-  CommandResult result =
-      RunCommand(std::string(ZIP_EXTRACT_BINARY) + " " + arguments + " 2>" + ShellQuote(dir / "stderr.txt"), dir.Path());
-  return {result.exitCode, result.output, ReadFile(dir / "stderr.txt")};
-}
 
 TEST(ZipExtractList, OneLinePerEntryInDirectoryOrder) {
   ScratchDir dir;
@@ -68,11 +59,11 @@ TEST(ZipExtractList, UnreadableArchivesExitWithTwo) {
   }
 }
 
-TEST(ZipExtractList, WrongCommandLinesExitWithOne) {
+TEST(ZipExtractList, WrongCommandLinesExitWithTwo) {
   ScratchDir dir;
-  for (const char* arguments : {"", "-l", "-x a.zip", "-l a.zip b.zip"}) {
+  for (const char* arguments : {"", "-l", "-x a.zip", "-l a.zip b.zip", "-o sometimes a.zip", "a.zip b c"}) {
     ToolRun run = ZipExtract(arguments, dir);
-    EXPECT_EQ(run.exitCode, 1) << arguments;
+    EXPECT_EQ(run.exitCode, 2) << arguments;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("usage: zip-extract"), std::string::npos);
   }

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "tools/zip-extract/extraction.h"
 #include "tools/zip-extract/listing.h"
 #include "tools/zip-extract/options.h"
+#include "tools/zip-extract/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace zip_extract;
@@ -15,14 +17,24 @@ int main(int argc, char** argv) {
     options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& error) {
     std::fprintf(stderr, "zip-extract: %s\n%s", error.what(), kUsage);
-    return kExitUsage;
+    return kExitFailed;
   }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  Terminal terminal(options.quiet);
+  terminal.InstallMessageBox();
   try {
-    ListArchive(options.archive, stdout);
+    if (options.list) {
+      ListArchive(options.archive, stdout);
+      return kExitOk;
+    }
+    return ExtractArchive(options, terminal);
   } catch (const std::exception& error) {
     // Engine texts are GBK inside the program (file names in platform errors).
+    terminal.EndProgress();
     std::fprintf(stderr, "zip-extract: %s\n", platform::GbkToUtf8(error.what()).c_str());
-    return kExitBadArchive;
+    return kExitFailed;
   }
-  return kExitOk;
 }

@@ -1,21 +1,62 @@
 #include "tools/zip-extract/options.h"
 
+#include <map>
+
 namespace zip_extract {
+
+namespace {
+
+zip::TUZOverwriteMode OverwriteModeNamed(const std::string& name) {
+  static const std::map<std::string, zip::TUZOverwriteMode> kModes = {
+      {"prompt", zip::Prompt}, {"always", zip::Always}, {"never", zip::Never},
+      {"newer", zip::ifNewer}, {"older", zip::ifOlder},
+  };
+  auto found = kModes.find(name);
+  if (found == kModes.end()) throw UsageError("unknown overwrite mode " + name);
+  return found->second;
+}
+
+}  // namespace
 
 Options ParseOptions(const std::vector<std::string>& words) {
   Options options;
   std::vector<std::string> operands;
-  for (const std::string& word : words) {
-    if (word == "-l")
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= words.size()) throw UsageError(word + " needs a value");
+      return words[++i];
+    };
+    if (word == "--help")
+      options.help = true;
+    else if (word == "-l")
       options.list = true;
+    else if (word == "-o")
+      options.overwrite = OverwriteModeNamed(value());
+    else if (word == "-f")
+      options.patterns.push_back(value());
+    else if (word == "-j")
+      options.junkPaths = true;
+    else if (word == "--root")
+      options.rootDir = value();
+    else if (word == "--no-attributes")
+      options.retainAttributes = false;
+    else if (word == "--no-replace-readonly")
+      options.replaceReadOnly = false;
+    else if (word == "-p")
+      options.password = value();
+    else if (word == "-q")
+      options.quiet = true;
     else if (word.size() > 1 && word[0] == '-')
       throw UsageError("unknown option " + word);
     else
       operands.push_back(word);
   }
-  if (!options.list) throw UsageError("nothing to do: give -l");
-  if (operands.size() != 1) throw UsageError("give exactly one archive");
+  if (options.help) return options;
+  if (operands.empty()) throw UsageError("give an archive");
+  if (operands.size() > (options.list ? 1u : 2u)) throw UsageError("too many operands");
   options.archive = operands[0];
+  if (operands.size() == 2) options.destDir = operands[1];
   return options;
 }
 

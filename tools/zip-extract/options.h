@@ -1,25 +1,64 @@
 // The command line of zip-extract.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "zip/zip_extractor.h"
+
 namespace zip_extract {
 
 // Exit statuses.
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;        // the command line is wrong
-constexpr int kExitBadArchive = 2;   // the archive cannot be read
+constexpr int kExitOk = 0;          // every selected entry was extracted (or listed)
+constexpr int kExitIncomplete = 1;  // some entries were skipped or failed
+constexpr int kExitFailed = 2;      // the run ended with an error, or the command line is wrong
 
 constexpr const char* kUsage =
-    "usage: zip-extract -l ARCHIVE\n"
-    "  -l   list the entries: size, method, compressed size, date and time,\n"
-    "       CRC-32, E for an encrypted entry, name (one line each, TAB-separated)\n";
+    "usage: zip-extract [options] ARCHIVE [DESTDIR]\n"
+    "       zip-extract -l ARCHIVE\n"
+    "\n"
+    "Extracts the entries of ARCHIVE into DESTDIR (default: the current directory)\n"
+    "the way the updater installs an update: stored directories are recreated and\n"
+    "existing files are replaced, read-only ones included.\n"
+    "\n"
+    "  -l              list the entries instead: size, method, compressed size, date\n"
+    "                  and time, CRC-32, E for an encrypted entry, name (TAB-separated)\n"
+    "  -o MODE         an existing file is: prompt (asked about on the terminal; kept\n"
+    "                  when nobody can answer), always (replaced; the default), never\n"
+    "                  (kept), newer (replaced when the entry is newer), older (replaced\n"
+    "                  when the entry is older)\n"
+    "  -f PATTERN      extract only entries whose path matches PATTERN (repeatable;\n"
+    "                  * and ? wildcards, <a-z> sets; \"/\" or \"\\\" between directories;\n"
+    "                  letter case is ignored)\n"
+    "  -j              junk the stored directories: every file goes into DESTDIR\n"
+    "  --root DIR      strip the stored directory prefix DIR from every entry\n"
+    "  --no-attributes do not give files the stored attributes and permissions\n"
+    "  --no-replace-readonly\n"
+    "                  skip, rather than replace, an existing read-only file\n"
+    "  -p PASSWORD     password for encrypted entries; accepted, but this build cannot\n"
+    "                  decrypt yet: encrypted entries are skipped and reported\n"
+    "  -q              no progress bar and no summary\n"
+    "  --help          this text\n"
+    "\n"
+    "Skipped and failed entries are reported on standard error. Exit status: 0 when\n"
+    "every selected entry was extracted, 1 when some were skipped or failed, 2 when\n"
+    "the run ended with an error (the archive unreadable, a full disk, ...).\n";
 
 struct Options {
+  bool help = false;
   bool list = false;
-  std::string archive;  // as given (the system's path)
+  std::string archive;       // as given (the system's path)
+  std::string destDir = ".";  // as given
+  zip::TUZOverwriteMode overwrite = zip::Always;
+  std::vector<std::string> patterns;  // as given
+  bool junkPaths = false;
+  std::string rootDir;  // as given; empty for none
+  bool retainAttributes = true;
+  bool replaceReadOnly = true;
+  std::optional<std::string> password;
+  bool quiet = false;
 };
 
 class UsageError : public std::runtime_error {

@@ -29,6 +29,7 @@ void TZipExtractor::Assign(const platform::TPersistent& source) {
   OnInCompleteZip = other->OnInCompleteZip;
   OnGetNextDisk = other->OnGetNextDisk;
   OnFileNameForSplitPart = other->OnFileNameForSplitPart;
+  AssignExtraction(*other);
   // Not copied on purpose: OEMConvert, BlockMode, FlushFilesOnClose and
   // OnHandleMessage stay those of this component.
 }

@@ -1,0 +1,168 @@
+// The events of a run, their order, and the progress values they carry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/ui_hooks.h"
+#include "tests/extract/extract_support.h"
+#include "tests/support/run_command.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/zip_builder.h"
+
+namespace extract_test {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// One entry of each outcome, in directory order.
+TEST(Events, OneOfEachOutcomeInOrder) {
+  ScratchDir dir;
+  WriteFile(dir / "e.zip", BuildArchive({
+                               {.name = "d/"},
+                               {.name = "d/a.txt", .content = SampleText(40000)},
+                               {.name = "badcrc.txt", .content = "bb", .crc = 0x11111111},
+                               {.name = "method9.bin", .content = "nine", .method = 9, .crc = 0x22222222},
+                               {.name = "longer.txt", .content = SampleText(100), .uncompressed = 10},
+                               {.name = "skipped.txt", .content = "s"},
+                               {.name = "c.txt", .content = "cc", .method = 8},
+                           }));
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  EventLog log(zip);
+  auto logStart = zip.OnStartUnZip;
+  zip.OnStartUnZip = [&](zip::TZipExtractor* sender, int32_t i, std::string& fname, bool& skip) {
+    logStart(sender, i, fname, skip);
+    skip = fname.ends_with("skipped.txt");
+  };
+  std::vector<std::string> messages;
+  zip.OnHandleMessage = [&](zip::TZipExtractor*, int32_t id, const std::string& text, const std::string& caption,
+                            uint32_t flags, int32_t&) {
+    messages.push_back(std::to_string(id) + "|" + text + "|" + caption + "|" + std::to_string(flags));
+  };
+
+  EXPECT_EQ(Extract(zip, dir / "e.zip", dir / "out"), 3);
+  char badCrc[64];
+  std::snprintf(badCrc, sizeof badCrc, "badcrc %08x 11111111 2", Crc32("bb"));
+  char longerCrc[64];
+  std::snprintf(longerCrc, sizeof longerCrc, "badcrc %08x %08x 4", 0u, Crc32(SampleText(100)));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "info 7 40019",
+                             "start 1 d\\a.txt",
+                             "end 1 d\\a.txt",
+                             "start 2 badcrc.txt",
+                             badCrc,
+                             "start 3 method9.bin",
+                             "badcrc 00000000 22222222 3",
+                             "start 4 longer.txt",
+                             longerCrc,
+                             "start 5 skipped.txt",
+                             "start 6 c.txt",
+                             "end 6 c.txt",
+                             "complete 3",
+                         }));
+  EXPECT_EQ(messages, std::vector<std::string>{"197|Unknown Compression Method|Zip Error|0"});
+  EXPECT_EQ(ReadFile(dir / "out/d/a.txt"), SampleText(40000));
+  EXPECT_EQ(ReadFile(dir / "out/c.txt"), "cc");
+  for (const char* gone : {"badcrc.txt", "method9.bin", "longer.txt", "skipped.txt"})
+    EXPECT_FALSE(fs::exists(dir / ("out/" + std::string(gone)))) << gone;
+}
+
+// An unsupported method yields no bytes; with a stored CRC of 0 that passes,
+// and the file stays at the size it was given.
+TEST(Events, AnUnknownMethodWithCrcZeroLeavesThePresizedFile) {
+  ScratchDir dir;
+  WriteFile(dir / "m.zip", BuildArchive({{.name = "m.bin", .content = "12345", .method = 9, .crc = 0}}));
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  zip.OnHandleMessage = [](zip::TZipExtractor*, int32_t, const std::string&, const std::string&, uint32_t,
+                           int32_t&) {};
+  EXPECT_EQ(Extract(zip, dir / "m.zip", dir / "out"), 1);
+  EXPECT_EQ(ReadFile(dir / "out/m.bin"), std::string(5, '\0'));
+}
+
+// Percentages after every output block: the entry's, then the run's.
+TEST(Events, ProgressAfterEveryBlock) {
+  ScratchDir dir;
+  WriteFile(dir / "p.zip", BuildArchive({
+                               {.name = "skipped", .content = SampleNoise(50000)},
+                               {.name = "big", .content = SampleNoise(100000), .method = 8},
+                               {.name = "small", .content = SampleNoise(50000)},
+                           }));
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  EventLog log(zip, true);
+  auto logStart = zip.OnStartUnZip;
+  zip.OnStartUnZip = [&](zip::TZipExtractor* sender, int32_t i, std::string& fname, bool& skip) {
+    logStart(sender, i, fname, skip);
+    skip = i == 0;  // it stays in the total
+  };
+  EXPECT_EQ(Extract(zip, dir / "p.zip", dir / "out"), 2);
+  std::vector<std::string> progress;
+  for (const std::string& line : log.Lines())
+    if (line.find('%') != std::string::npos) progress.push_back(line);
+  // Run total 200000 bytes: 32768 33% 16%, 65536 66% 33%, 98304 98% 49%,
+  // 100000 100% 50%; then 32768 of 50000 (66%, 132768: 66%), and the rest.
+  EXPECT_EQ(progress, (std::vector<std::string>{"file% 33", "total% 16", "file% 66", "total% 33", "file% 98",
+                                                "total% 49", "file% 100", "total% 50", "file% 66", "total% 66",
+                                                "file% 100", "total% 75"}));
+}
+
+TEST(Events, StopNowEndsTheRunBeforeAnyEntry) {
+  ScratchDir dir;
+  WriteFile(dir / "s.zip", BuildArchive({{.name = "a.txt", .content = "a"}}));
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  EventLog log(zip);
+  auto logInfo = zip.OnStartUnZipInfo;
+  zip.OnStartUnZipInfo = [&](zip::TZipExtractor* sender, int32_t files, int64_t bytes, bool& stop) {
+    logInfo(sender, files, bytes, stop);
+    stop = true;
+  };
+  EXPECT_EQ(Extract(zip, dir / "s.zip", dir / "out"), 0);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"info 1 1", "complete 0"}));
+  EXPECT_FALSE(fs::exists(dir / "out/a.txt"));
+}
+
+// The message pump runs while the run reads (once per entry of the
+// selection and once per block read), and not at all without
+// DoProcessMessages.
+TEST(Events, TheMessagePumpRunsOnlyWhenAsked) {
+  ScratchDir dir;
+  WriteFile(dir / "m.zip", BuildArchive({{.name = "a", .content = SampleNoise(70000)}, {.name = "b", .content = "b"}}));
+  for (bool pump : {true, false}) {
+    int pumps = 0;
+    platform::SetMessagePumpHook([&] { ++pumps; });
+    zip::TZipExtractor zip;
+    ConfigureLikeTheUpdater(zip);
+    zip.DoProcessMessages = pump;
+    Extract(zip, dir / "m.zip", dir / "out");
+    platform::SetMessagePumpHook(nullptr);
+    if (pump) {
+      EXPECT_GE(pumps, 2 + 3 + 1);
+    } else {
+      EXPECT_EQ(pumps, 0);
+    }
+  }
+}
+
+// No password and no handler, as in the update client: the encrypted entry
+// is skipped without a file, the others are extracted.
+TEST(Events, EncryptedEntriesAreSkippedWithoutAFile) {
+  ScratchDir dir;
+  RunOrFail("mkdir in && printf secret > in/s.txt && printf plain > in/p.txt && cd in && zip -q -P pw ../e.zip s.txt && "
+            "zip -q ../e.zip p.txt",
+            dir.Path());
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  EventLog log(zip);
+  EXPECT_EQ(Extract(zip, dir / "e.zip", dir / "out"), 1);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"info 2 11", "start 0 s.txt", "skip srBadPassword s.txt 0",
+                                                   "start 1 p.txt", "end 1 p.txt", "complete 1"}));
+  EXPECT_FALSE(fs::exists(dir / "out/s.txt"));
+  EXPECT_EQ(ReadFile(dir / "out/p.txt"), "plain");
+}
+
+}  // namespace
+}  // namespace extract_test

@@ -1,0 +1,101 @@
+// Conditions that end a run: a truncated archive, corrupt Deflate data, a
+// full disk. The clean-up runs, the files already extracted stay, and the
+// exception reaches the caller.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/extract/extract_support.h"
+#include "tests/support/expect_throw.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/zip_builder.h"
+#include "zip/errors.h"
+
+namespace extract_test {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+TEST(RunEnds, AnArchiveShorterThanItsEntryIsAPrematureEnd) {
+  ScratchDir dir;
+  WriteFile(dir / "t.zip", BuildArchive({
+                               {.name = "first.txt", .content = "fine"},
+                               {.name = "cut.bin", .content = SampleNoise(100000), .dataWritten = 1000},
+                               {.name = "last.txt", .content = "never"},
+                           }));
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  zip.FilesList.Add("*");
+  EventLog log(zip);
+  EXPECT_THROW_TEXT(Extract(zip, dir / "t.zip", dir / "out"), zip::EFatalUnzipError, "Premature end of file reached");
+  EXPECT_EQ(log.Lines().back(), "complete 1");
+  EXPECT_EQ(zip.FilesList.Count(), 0);
+  EXPECT_FALSE(zip.KeepZipOpen);
+  EXPECT_EQ(ReadFile(dir / "out/first.txt"), "fine");
+  // The failed entry's file stays as it was left: at its full size.
+  EXPECT_EQ(fs::file_size(dir / "out/cut.bin"), 100000u);
+  EXPECT_FALSE(fs::exists(dir / "out/last.txt"));
+}
+
+// The inflater is released on this path too; the sanitizer build's leak
+// checker fails the test otherwise.
+TEST(RunEnds, CorruptDeflateDataEndTheRun) {
+  ScratchDir dir;
+  WriteFile(dir / "c.zip", BuildArchive({
+                               {.name = "first.txt", .content = "fine", .method = 8},
+                               {.name = "bad.bin", .content = SampleText(5000), .method = 8, .data = "\x07junk"},
+                               {.name = "last.txt", .content = "never"},
+                           }));
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  EventLog log(zip);
+  EXPECT_THROW_TEXT(Extract(zip, dir / "c.zip", dir / "out"), zip::EZCompressionError, "error");
+  EXPECT_EQ(log.Lines().back(), "complete 1");
+  EXPECT_EQ(ReadFile(dir / "out/first.txt"), "fine");
+  EXPECT_EQ(fs::file_size(dir / "out/bad.bin"), 5000u);
+  EXPECT_FALSE(fs::exists(dir / "out/last.txt"));
+  // The component is usable again: the next run reads the same archive.
+  zip.FilesList.Add("first.txt");
+  zip.DoAll = false;
+  EXPECT_EQ(zip.UnZip(), 1);
+}
+
+// A destination on a file system that fills up: the output file is given
+// its size at once (tmpfs does not reserve it), and the writes then fail.
+// Runs in a child process with its own mount namespace, so the small tmpfs
+// disappears with it.
+TEST(RunEnds, AFullDiskEndsTheRunWithCantWrite) {
+  ScratchDir dir;
+  WriteFile(dir / "f.zip", BuildArchive({{.name = "big.bin", .content = SampleNoise(1 << 20), .method = 8}}));
+  fs::create_directories(dir / "small");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, "size=256k") != 0)
+      ::_exit(77);
+    try {
+      zip::TZipExtractor zip;
+      ConfigureLikeTheUpdater(zip);
+      Extract(zip, dir / "f.zip", dir / "small");
+    } catch (const zip::ECantWriteUCF& error) {
+      ::_exit(std::string(error.what()) == "Cant write uncompressed file" ? 0 : 3);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no exception, 2: another exception, 3: another text";
+}
+
+}  // namespace
+}  // namespace extract_test

@@ -1,0 +1,58 @@
+// The shared archives from other producers: every stored and deflated entry
+// that unzip extracts comes out with the SHA-256 of the manifest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/encoding.h"
+#include "tests/extract/extract_support.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scratch_dir.h"
+
+namespace extract_test {
+namespace {
+
+using namespace testing_support;
+
+bool Decodable(const ManifestEntry& row) {
+  return (row.method == "0" || row.method == "8") && row.encrypted == "0" && row.sha256 != "-";
+}
+
+TEST(ExtractFixtures, StoredAndDeflatedEntriesMatchTheManifest) {
+  REQUIRE_FIXTURES(fixtures);
+  std::map<std::string, std::vector<ManifestEntry>> byArchive;
+  for (const ManifestEntry& row : ReadManifest(fixtures))
+    if (Decodable(row)) byArchive[row.archive].push_back(row);
+  ASSERT_FALSE(byArchive.empty());
+
+  for (const auto& [archive, rows] : byArchive) {
+    SCOPED_TRACE(archive);
+    ScratchDir dir;
+    zip::TZipExtractor zip;
+    ConfigureLikeTheUpdater(zip);
+    std::vector<std::string> messages;
+    zip.OnHandleMessage = [&](zip::TZipExtractor*, int32_t, const std::string& text, const std::string&, uint32_t,
+                              int32_t&) { messages.push_back(text); };
+    EventLog log(zip);
+    try {
+      Extract(zip, fixtures + "/" + archive, dir / "out");
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "UnZip raised: " << error.what();
+      continue;
+    }
+    for (const ManifestEntry& row : rows) {
+      std::string path = dir / ("out/" + row.entry);
+      if (row.entry.back() == '/') {
+        EXPECT_TRUE(std::filesystem::is_directory(path)) << row.entry;
+        continue;
+      }
+      ASSERT_TRUE(std::filesystem::exists(path)) << row.entry << "\n" << ::testing::PrintToString(log.Lines());
+      EXPECT_EQ(Sha256Hex(ReadFile(path)), row.sha256) << row.entry;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace extract_test

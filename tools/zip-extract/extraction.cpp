@@ -1,0 +1,96 @@
+#include "tools/zip-extract/extraction.h"
+
+#include <cstdio>
+
+#include "platform/encoding.h"
+#include "platform/paths.h"
+
+namespace zip_extract {
+
+namespace {
+
+// Names inside the engine are GBK with "\" separators; shown as the system's.
+std::string Shown(const std::string& internalName) { return platform::ToOsPath(internalName); }
+
+const char* ModeName(zip::TUZOverwriteMode mode) {
+  switch (mode) {
+    case zip::Prompt:
+      return "prompt";
+    case zip::Always:
+      return "always";
+    case zip::Never:
+      return "never";
+    case zip::ifNewer:
+      return "newer";
+    case zip::ifOlder:
+      return "older";
+  }
+  return "?";
+}
+
+std::string SkipReason(zip::TSkipReason reason, zip::TUZOverwriteMode mode) {
+  switch (reason) {
+    case zip::srBadPassword:
+      return "encrypted, and this build cannot decrypt yet";
+    case zip::srNoOverwrite:
+      return std::string("the file exists and overwrite mode ") + ModeName(mode) + " keeps it";
+    case zip::srCreateError:
+      return "the file cannot be created there, or would lie outside the destination";
+    default:
+      return "skipped by the engine";
+  }
+}
+
+}  // namespace
+
+int ExtractArchive(const Options& options, Terminal& terminal) {
+  zip::TZipExtractor zip;
+  // The updater's configuration, then the command line's changes.
+  zip.RecreateDirs = !options.junkPaths;
+  zip.OverwriteMode = options.overwrite;
+  zip.DoAll = options.patterns.empty();
+  zip.ReplaceReadOnly = options.replaceReadOnly;
+  zip.RetainAttributes = options.retainAttributes;
+  // Patterns and prefixes compare with stored names, which use "\".
+  for (const std::string& pattern : options.patterns) zip.FilesList.Add(platform::FromOsPath(pattern));
+  if (!options.rootDir.empty()) zip.SetRootDir(platform::FromOsPath(options.rootDir));
+  zip.SetZipName(platform::FromOsPath(options.archive));
+  zip.SetDestDir(platform::FromOsPath(options.destDir));
+
+  int32_t selected = 0;
+  int32_t problems = 0;
+  std::string current;
+  zip.OnStartUnZipInfo = [&](zip::TZipExtractor*, int32_t files, int64_t, bool&) { selected = files; };
+  zip.OnStartUnZip = [&](zip::TZipExtractor*, int32_t, std::string& fname, bool&) {
+    current = platform::ExtractFileName(fname);
+  };
+  zip.OnTotalPercentDone = [&](zip::TZipExtractor*, int32_t percent) {
+    terminal.Progress(percent, platform::GbkToUtf8(current));
+  };
+  zip.OnSkippingFile = [&](zip::TZipExtractor*, zip::TSkipReason reason, const std::string& fname, int32_t, bool&) {
+    ++problems;
+    terminal.Report("zip-extract: skipped " + Shown(fname) + ": " + SkipReason(reason, options.overwrite));
+  };
+  zip.OnBadCRC = [&](zip::TZipExtractor* sender, int32_t calc, int32_t stored, int32_t index) {
+    ++problems;
+    const zip::TZipHeaderInfo& entry = *sender->SortedEntries()->Entry(index);
+    char crcs[64];
+    std::snprintf(crcs, sizeof crcs, "computed %08x, stored %08x", static_cast<unsigned>(calc),
+                  static_cast<unsigned>(stored));
+    terminal.Report("zip-extract: failed " + Shown(entry.Directory() + entry.FileName()) +
+                    ": the data do not check out (CRC-32 " + crcs + "); the file was removed");
+  };
+
+  int32_t extracted = zip.UnZip();
+  terminal.EndProgress();
+  // Directory entries that would lie outside the destination are passed
+  // over without an event; they still count as not extracted.
+  int32_t unreported = selected - extracted - problems;
+  if (unreported > 0)
+    terminal.Report("zip-extract: " + std::to_string(unreported) +
+                    " directory entries that would lie outside the destination were passed over");
+  if (!options.quiet) std::printf("%d of %d entries extracted\n", extracted, selected);
+  return extracted == selected && problems == 0 ? kExitOk : kExitIncomplete;
+}
+
+}  // namespace zip_extract

@@ -1,0 +1,106 @@
+#include "tools/zip-extract/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/encoding.h"
+#include "platform/ui_hooks.h"
+
+namespace zip_extract {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+int TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+}  // namespace
+
+Terminal::Terminal(bool quiet) : showBar_(!quiet && ::isatty(STDERR_FILENO)) {}
+
+Terminal::~Terminal() {
+  platform::SetMessageBoxHook(nullptr);
+  EndProgress();
+}
+
+void Terminal::InstallMessageBox() {
+  platform::SetMessageBoxHook([this](const std::string& text, const std::string& caption, uint32_t flags) {
+    return Ask(text, caption, flags);
+  });
+}
+
+int Terminal::Ask(const std::string& text, const std::string& caption, unsigned flags) {
+  std::string line = platform::GbkToUtf8(caption.empty() ? text : caption + ": " + text);
+  bool question = (flags & 0x0F) == platform::MB_YESNO || (flags & 0x0F) == platform::MB_OKCANCEL;
+  Erase();
+  if (!question || !::isatty(STDIN_FILENO)) {
+    // Nobody to ask: the answer a message box would get by default.
+    int answer = platform::DefaultAnswer(text, flags);
+    if (!question) std::fprintf(stderr, "zip-extract: %s\n", line.c_str());
+    Draw();
+    return answer;
+  }
+  bool yesNo = (flags & 0x0F) == platform::MB_YESNO;
+  std::fprintf(stderr, "%s %s ", line.c_str(), yesNo ? "[y/n]" : "[Enter: OK, c: cancel]");
+  std::fflush(stderr);
+  std::string reply;
+  if (!std::getline(std::cin, reply)) return platform::DefaultAnswer(text, flags);
+  Draw();
+  if (yesNo) return (reply == "y" || reply == "Y" || reply == "yes") ? platform::IDYES : platform::IDNO;
+  return (reply == "c" || reply == "C") ? platform::IDCANCEL : platform::IDOK;
+}
+
+void Terminal::Progress(int percent, const std::string& name) {
+  if (!showBar_ || (percent == percent_ && name == name_)) return;
+  percent_ = percent;
+  name_ = name;
+  Draw();
+}
+
+void Terminal::Report(const std::string& line) {
+  Erase();
+  std::fprintf(stderr, "%s\n", line.c_str());
+  Draw();
+}
+
+void Terminal::EndProgress() {
+  Erase();
+  percent_ = -1;
+}
+
+void Terminal::Erase() {
+  if (!barShown_) return;
+  std::fprintf(stderr, "\r\033[K");
+  barShown_ = false;
+}
+
+void Terminal::Draw() {
+  if (!showBar_ || percent_ < 0) return;
+  int filled = percent_ * kBarWidth / 100;
+  std::string text(1, '[');
+  text.append(static_cast<size_t>(filled), '#');
+  text.append(static_cast<size_t>(kBarWidth - filled), '.');
+  char number[16];
+  std::snprintf(number, sizeof number, "] %3d%% ", percent_);
+  text.append(number);
+  text.append(name_);
+  // Cut to the terminal's width, not inside a UTF-8 character.
+  size_t width = static_cast<size_t>(TerminalColumns() - 1);
+  if (text.size() > width) {
+    text.resize(width);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  }
+  std::fprintf(stderr, "\r%s\033[K", text.c_str());
+  std::fflush(stderr);
+  barShown_ = true;
+}
+
+}  // namespace zip_extract

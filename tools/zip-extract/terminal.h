@@ -1,0 +1,41 @@
+// The terminal side of an extraction: the engine's questions, the progress
+// bar and the report lines, all on standard error.
+#pragma once
+
+#include <string>
+
+namespace zip_extract {
+
+class Terminal {
+ public:
+  // A progress bar is drawn only when standard error is a terminal and the
+  // run is not quiet.
+  explicit Terminal(bool quiet);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Routes the engine's message boxes here: a question is asked on the
+  // terminal when standard input is one, and otherwise gets its default
+  // answer; any other message is written to standard error.
+  void InstallMessageBox();
+
+  // The run's percentage and the entry being extracted (UTF-8).
+  void Progress(int percent, const std::string& name);
+  // Writes a line (UTF-8) to standard error, keeping the bar below it.
+  void Report(const std::string& line);
+  // Removes the bar.
+  void EndProgress();
+
+ private:
+  int Ask(const std::string& text, const std::string& caption, unsigned flags);
+  void Erase();
+  void Draw();
+
+  bool showBar_;
+  bool barShown_ = false;
+  int percent_ = -1;
+  std::string name_;
+};
+
+}  // namespace zip_extract

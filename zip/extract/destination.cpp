@@ -1,0 +1,80 @@
+#include "zip/extract/destination.h"
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace zip {
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// "\x\" or "C:...": a directory that names its own root.
+bool IsAbsoluteDirectory(const std::string& p) { return !p.empty() && (p[0] == '\\' || (p.size() > 1 && p[1] == ':')); }
+
+}  // namespace
+
+/*
+ * An entry keeps its stored directory under the destination when
+ * RecreateDirs is set, less the first RelativePathList prefix that matches
+ * (ignoring case).  A directory that names a root is put under the
+ * destination as well: "\data\" becomes DestDir\data\, "D:\x\" DestDir\x\.
+ * Only with an empty destination does an absolute directory stay itself,
+ * and the containment check then refuses it.
+ */
+TEntryDestination DestinationDirectory(const TDestinationRules& rules, const TZipHeaderInfo& entry) {
+  TEntryDestination result;
+  if (!rules.recreateDirs || entry.Directory().empty()) {
+    result.directory = rules.destDir + "\\";
+    return result;
+  }
+  std::string p = entry.Directory();
+  if (rules.relativePaths != nullptr) {
+    for (const std::string& prefix : *rules.relativePaths) {
+      if (platform::AnsiSameText(prefix, p.substr(0, prefix.size()))) {
+        p.erase(0, prefix.size());
+        break;
+      }
+    }
+  }
+  if (!IsAbsoluteDirectory(p)) {
+    result.directory = rules.destDir + "\\" + p;
+    return result;
+  }
+  result.absolute = true;
+  if (rules.destDir.empty())
+    result.directory = p;
+  else if (p[0] == '\\')
+    result.directory = rules.destDir + p;
+  else
+    result.directory = rules.destDir + p.substr(2);
+  return result;
+}
+
+/*
+ * Names like "..\..\x" must not reach outside the destination.  Both sides
+ * are made full paths by the platform's normalisation, which resolves "."
+ * and ".." the same way the file system will, and the destination must
+ * then be the destination directory itself (directory entries only) or lie
+ * below it.  The comparison is exact: on a file system where letter case
+ * matters, a differently cased directory is another directory.  With an
+ * empty destination the entry must stay under the root of the current
+ * drive and its own directory must not be absolute.
+ */
+bool InsideDestination(const TDestinationRules& rules, const TEntryDestination& destination, const std::string& path,
+                       bool isDirectory) {
+  std::string full = platform::ExpandFileName(path);
+  if (rules.destDir.empty()) {
+    if (destination.absolute) return false;
+    std::string current = platform::ExpandFileName(platform::GetCurrentDir());
+    std::string root = current.size() > 1 && current[1] == ':' ? current.substr(0, 3) : "\\";
+    return StartsWith(full, root);
+  }
+  std::string base = platform::IncludeTrailingBackslash(platform::ExpandFileName(rules.destDir));
+  if (isDirectory && platform::IncludeTrailingBackslash(full) == base) return true;
+  return full.size() > base.size() && StartsWith(full, base);
+}
+
+}  // namespace zip

@@ -1,0 +1,32 @@
+// Where an entry is extracted to, and the check that keeps it inside the
+// destination directory.
+#pragma once
+
+#include <string>
+
+#include "platform/string_list.h"
+#include "zip/records/zip_header_info.h"
+
+namespace zip {
+
+struct TDestinationRules {
+  std::string destDir;  // without a trailing "\"; empty is the root of the current drive
+  bool recreateDirs = false;
+  const platform::TStringList* relativePaths = nullptr;
+};
+
+struct TEntryDestination {
+  std::string directory;  // ends with "\"
+  bool absolute = false;  // the entry's directory was absolute ("\x\" or "C:\x\")
+};
+
+// The directory an entry's file (or, for a directory entry, the entry
+// itself) goes to.
+TEntryDestination DestinationDirectory(const TDestinationRules& rules, const TZipHeaderInfo& entry);
+
+// True when path, the destination directory of a directory entry or the
+// destination file of a file entry, lies inside the destination directory.
+bool InsideDestination(const TDestinationRules& rules, const TEntryDestination& destination, const std::string& path,
+                       bool isDirectory);
+
+}  // namespace zip

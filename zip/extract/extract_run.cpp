@@ -1,0 +1,349 @@
+#include "zip/extract/extract_run.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "platform/date_time.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/ui_hooks.h"
+#include "zip/containers/utilities.h"
+#include "zip/containers/wildcard.h"
+#include "zip/decode/method_table.h"
+#include "zip/errors.h"
+#include "zip/records/record_layouts.h"
+
+namespace zip {
+
+namespace {
+
+constexpr int64_t kEncryptionHeaderSize = 12;
+constexpr uint8_t kHostUnix = 3;  // high byte of VersionMadeBy
+
+// The attributes an extracted file or directory gets. Only an entry made on
+// Unix carries permission bits in the high 16 bits; elsewhere they mean
+// nothing and are not passed on.
+uint32_t AttributesFor(const TZipHeaderInfo& entry) {
+  if ((entry.VersionMadeBy >> 8) == kHostUnix) return entry.ExternalAttributes;
+  return entry.ExternalAttributes & 0xFFFF;
+}
+
+}  // namespace
+
+TExtractRun::TExtractRun(TZipExtractor& zip) : zip_(zip) {}
+
+int32_t TExtractRun::Execute() {
+  // The archive stays open across entries and part changes for the run.
+  keepZipOpen_ = zip_.KeepZipOpen;
+  zip_.KeepZipOpen = true;
+  try {
+    state_ = std::make_unique<TDecompressState>(*this);
+    ExtractSelected();
+  } catch (...) {
+    FinishRun();
+    throw;
+  }
+  FinishRun();
+  return extracted_;
+}
+
+void TExtractRun::FinishRun() {
+  state_.reset();
+  zip_.FilesList.Clear();
+  try {
+    if (sortModeChanged_) {
+      sortModeChanged_ = false;
+      zip_.ApplySortMode(sortMode_);
+    }
+    if (zip_.OnUnZipComplete) zip_.OnUnZipComplete(&zip_, extracted_);
+  } catch (...) {
+    zip_.KeepZipOpen = keepZipOpen_;
+    throw;
+  }
+  zip_.KeepZipOpen = keepZipOpen_;
+}
+
+void TExtractRun::ExtractSelected() {
+  // A destination that cannot be created shows up as create errors later.
+  if (!zip_.DestDir().empty() && !platform::DirectoryExists(zip_.DestDir())) ForceDirs(zip_.DestDir());
+  // The parts of a multi-part archive are visited in directory order, so
+  // that each part is asked for once.
+  if (ArchiveSpansParts() && zip_.SortMode != ByNone) {
+    sortMode_ = zip_.SortMode;
+    sortModeChanged_ = true;
+    zip_.ApplySortMode(ByNone);
+  }
+  totalBytes_ = 0;
+  bytesWritten_ = 0;
+  toDo_ = zip_.EntryCount();
+  SelectEntries();
+
+  bool stopNow = false;
+  if (zip_.OnStartUnZipInfo) zip_.OnStartUnZipInfo(&zip_, toDo_, totalBytes_, stopNow);
+  extracted_ = 0;
+  if (toDo_ <= 0 || stopNow) return;
+  TSortedZip& entries = *zip_.SortedEntries();
+  for (int32_t i = 0; i < entries.Count(); ++i) {
+    if (!entries.Entry(i)->Selected) continue;
+    do {
+      EntryStep(i);
+    } while (repeat_);
+  }
+}
+
+/*
+ * Every entry is visited once: directory entries are passed over unless
+ * directories are recreated, and with DoAll off an entry is selected by the
+ * first FilesList pattern that matches its Directory and FileName.  Stored
+ * names use "\" as the separator, so patterns must too; the matcher lowers
+ * the letters A to Z of both sides.
+ */
+void TExtractRun::SelectEntries() {
+  TSortedZip* entries = zip_.SortedEntries();
+  if (entries == nullptr) return;
+  for (int32_t i = 0; i < entries->Count(); ++i) {
+    if (zip_.DoProcessMessages) state_->PumpMessages();
+    TZipHeaderInfo& entry = *entries->Entry(i);
+    entry.Selected = zip_.DoAll;
+    if (entry.IsDirectory() && !zip_.RecreateDirs) {
+      entry.Selected = false;
+      --toDo_;
+      continue;
+    }
+    if (!zip_.DoAll) {
+      std::string name = entry.Directory() + entry.FileName();
+      for (const std::string& pattern : zip_.FilesList) {
+        if (WildcardMatch(pattern, name)) {
+          entry.Selected = true;
+          break;
+        }
+      }
+    }
+    if (entry.Selected)
+      totalBytes_ += entry.UncompressedSize();
+    else
+      --toDo_;
+  }
+}
+
+void TExtractRun::EntryStep(int32_t index) {
+  repeat_ = false;
+  TZipHeaderInfo& entry = zip_.WorkEntry();
+  entry.Assign(*zip_.SortedEntries()->Entry(index));
+  TDestinationRules rules{zip_.DestDir(), zip_.RecreateDirs, &zip_.RelativePathList};
+  if (entry.IsDirectory()) {
+    ExtractDirectoryEntry(rules);
+    return;
+  }
+
+  if (ArchiveSpansParts() && static_cast<int64_t>(entry.DiskStart()) != zip_.CurrentPart)
+    zip_.SwitchToPart(static_cast<int32_t>(entry.DiskStart()) + 1);
+  int64_t dataOffset = SkipLocalHeader();
+
+  TEntryDestination destination = DestinationDirectory(rules, entry);
+  std::string fname = destination.directory + entry.FileName();
+  if (!InsideDestination(rules, destination, fname, false)) {
+    Skip(srCreateError, entry.Directory() + entry.FileName(), index);
+    return;
+  }
+  bool skip = false;
+  if (zip_.OnStartUnZip) zip_.OnStartUnZip(&zip_, index, fname, skip);
+  if (skip) return;  // not counted, and it stays in the totals
+  std::string directory = platform::ExtractFilePath(fname);
+  if (!platform::DirectoryExists(directory)) ForceDirs(directory);
+
+  if (entry.Encrypted()) {
+    // The 12-byte encryption header is read and counted off the entry. The
+    // engine has no decryption yet, so no password can pass the check and
+    // the entry is skipped without an output file.
+    std::array<uint8_t, kEncryptionHeaderSize> header{};
+    ArchiveStream().Read(header.data(), kEncryptionHeaderSize);
+    entry.SetCompressedSize(entry.CompressedSize() - kEncryptionHeaderSize);
+    Skip(srBadPassword, entry.Directory() + entry.FileName(), index);
+    return;
+  }
+  state_->CompressedLeft = entry.CompressedSize();
+  state_->TargetSize = entry.UncompressedSize();
+
+  if (zip_.OverwriteMode != Always && platform::FileExists(fname) && !MayReplace(index, fname)) {
+    Skip(srNoOverwrite, fname, index);
+    return;
+  }
+  std::unique_ptr<TLFNFileStream> out = CreateOutput(fname);
+  if (!out) {
+    Skip(srCreateError, fname, index);
+    return;
+  }
+
+  state_->ResetForEntry();
+  state_->OutStream = out.get();
+  int64_t dataStart = entry.LocalOffset() + dataOffset + (entry.Encrypted() ? kEncryptionHeaderSize : 0);
+  ArchiveStream().Seek(dataStart, platform::soFromBeginning);
+  // Any exception but the size guard's leaves here: the output file is
+  // closed by its owner and left as it is, and the run ends.
+  bool complete = Decode();
+  if (complete) FinishOutput(*out);
+  out.reset();
+  if (complete && zip_.RetainAttributes) {
+    // A file system without permission bits keeps its own; the data are
+    // what matters here, so a failure is not an entry failure.
+    platform::FileSetAttr(fname, AttributesFor(entry));
+  }
+
+  uint32_t crc = ~state_->Crc;
+  if (crc == entry.Crc32) {
+    if (zip_.OnEndUnZip) zip_.OnEndUnZip(&zip_, index, fname);
+    ++extracted_;
+    return;
+  }
+  if (entry.Encrypted()) {
+    if (zip_.OnSkippingFile) zip_.OnSkippingFile(&zip_, srBadPassword, entry.Directory() + entry.FileName(), index, retry_);
+  } else if (zip_.OnBadCRC) {
+    zip_.OnBadCRC(&zip_, static_cast<int32_t>(crc), static_cast<int32_t>(entry.Crc32), index);
+  }
+  platform::DeleteFile(fname);
+  if (!repeat_) --toDo_;
+}
+
+void TExtractRun::ExtractDirectoryEntry(const TDestinationRules& rules) {
+  TZipHeaderInfo& entry = zip_.WorkEntry();
+  TEntryDestination destination = DestinationDirectory(rules, entry);
+  if (!InsideDestination(rules, destination, destination.directory, true)) return;  // passed over, not counted
+  // Failures are ignored: a directory that cannot be made shows up as create
+  // errors of the files in it.
+  if (zip_.RecreateDirs && !platform::DirectoryExists(destination.directory)) ForceDirs(destination.directory);
+  if (zip_.RetainAttributes) platform::FileSetAttr(destination.directory, AttributesFor(entry));
+  ++extracted_;
+}
+
+// Only the lengths of the name and the extra field are taken from the local
+// header; the rest of it is not examined (the directory is what counts).
+int64_t TExtractRun::SkipLocalHeader() {
+  platform::TStream& archive = ArchiveStream();
+  archive.Seek(zip_.WorkEntry().LocalOffset(), platform::soFromBeginning);
+  std::array<uint8_t, layout::local::kSize> header{};
+  if (archive.Read(header.data(), header.size()) != static_cast<int64_t>(header.size()))
+    throw EFatalUnzipError(texts::kPrematureEnd);
+  layout::LeReader fields(header);
+  int64_t variable = fields.U16At(layout::local::kNameLength) + fields.U16At(layout::local::kExtraLength);
+  archive.Seek(variable, platform::soFromCurrent);
+  return static_cast<int64_t>(layout::local::kSize) + variable;
+}
+
+bool TExtractRun::MayReplace(int32_t index, std::string& fname) {
+  TZipHeaderInfo& entry = zip_.WorkEntry();
+  switch (zip_.OverwriteMode) {
+    case Always:
+      return true;
+    case Never:
+      return false;
+    case Prompt: {
+      if (zip_.OnPromptForOverwrite) {
+        bool overwrite = false;
+        zip_.OnPromptForOverwrite(&zip_, overwrite, index, fname);
+        return overwrite;
+      }
+      std::string text = texts::kReplaceExistingFile + entry.FileName() + "?";
+      return zip_.ShowEngineMessage(kMsgReplaceFile, text, texts::kFileExistsAlert, platform::MB_YESNO) ==
+             platform::IDYES;
+    }
+    case ifNewer:
+    case ifOlder: {
+      // Both are local DOS date-times; a date that does not exist raises the
+      // platform's conversion error, which ends the run.
+      platform::TDateTime entryTime = platform::DosDateTimeToDateTime(entry.FileDateTime);
+      platform::TDateTime fileTime = platform::DosDateTimeToDateTime(static_cast<uint32_t>(platform::FileAge(fname)));
+      return zip_.OverwriteMode == ifNewer ? entryTime > fileTime : entryTime < fileTime;
+    }
+  }
+  return false;
+}
+
+/*
+ * Creating the output replaces an existing file.  A read-only file makes
+ * the creation fail; with ReplaceReadOnly its read-only attribute is
+ * cleared and the creation tried once more.  The file is given its final
+ * size at once, so a disk too small for it is found before any decoding.
+ */
+std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fname) {
+  const int64_t size = zip_.WorkEntry().UncompressedSize();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      auto out = std::make_unique<TLFNFileStream>(fname, zip_.StreamBufferSize, zip_.FlushFilesOnClose,
+                                                  platform::fmCreate);
+      out->SetSize(size);
+      out->Seek(0, platform::soFromBeginning);
+      return out;
+    } catch (const platform::EFCreateError&) {
+      if (!zip_.ReplaceReadOnly || attempt > 1) return nullptr;
+      int64_t attributes = platform::FileGetAttr(fname);
+      // Whether this helped shows in the second attempt.
+      if (attributes >= 0 && (attributes & platform::faReadOnly) != 0)
+        platform::FileSetAttr(fname, static_cast<uint32_t>(attributes & ~int64_t{platform::faReadOnly}));
+    } catch (const platform::Exception&) {
+      return nullptr;  // opened but not sized: closed on the way out
+    }
+  }
+}
+
+bool TExtractRun::Decode() {
+  TZipHeaderInfo& entry = zip_.WorkEntry();
+  TMethodRoutine routine = MethodRoutine(entry.CompressionMethod);
+  if (routine == nullptr) {
+    // The entry then goes on as if decoding had produced no bytes.
+    zip_.ShowEngineMessage(kMsgUnknownMethod, texts::kUnknownCompressionMethod, texts::kZipError, platform::MB_OK);
+    return true;
+  }
+  try {
+    routine(*state_);
+  } catch (const EBiggerThanUncompressed&) {
+    return false;  // a failed entry: the CRC verdict rejects it
+  }
+  return true;
+}
+
+/*
+ * The buffered output still holds the tail of the file.  It is written out
+ * here and checked, because a write that fails when the stream is closed
+ * could not be reported, and a file missing its tail would pass the CRC
+ * verdict (the CRC covers what was handed to the stream).  The time is then
+ * set through the open handle, which spares reopening the file by name.
+ */
+void TExtractRun::FinishOutput(TLFNFileStream& out) {
+  if (out.State() == TBufferState::Writing && !out.FlushBuffer()) throw ECantWriteUCF(texts::kCantWriteUCF);
+  // A date the file system cannot hold leaves the extraction time; the data
+  // are complete, so this is no entry failure.
+  platform::FileSetDate(out.Handle(), FixDosDateTime(zip_.WorkEntry().FileDateTime));
+}
+
+void TExtractRun::Skip(TSkipReason reason, const std::string& fname, int32_t index) {
+  if (zip_.OnSkippingFile) zip_.OnSkippingFile(&zip_, reason, fname, index, retry_);
+  TakeOutOfTotals(zip_.WorkEntry());
+}
+
+void TExtractRun::TakeOutOfTotals(const TZipHeaderInfo& entry) {
+  --toDo_;
+  totalBytes_ -= entry.UncompressedSize();
+}
+
+platform::TStream* TExtractRun::NextPart() { return zip_.SwitchToPart(zip_.CurrentPart + 2); }
+
+void TExtractRun::DecryptCompressedBlock(uint8_t*, int32_t) {
+  // Encrypted entries never reach the decoders: without decryption no
+  // password passes the header check, and the entry is skipped before.
+  throw std::logic_error("encrypted entry reached the decoder without decryption");
+}
+
+void TExtractRun::DecryptStoredBlock(uint8_t*, int32_t) {
+  // Stored data are decrypted only when a password is set, and none can be
+  // set yet (the entry never gets here either, see above).
+}
+
+void TExtractRun::BlockWritten(uint64_t entryBytesWritten, uint32_t blockSize) {
+  bytesWritten_ += blockSize;
+  if (zip_.OnFilePercentDone)
+    zip_.OnFilePercentDone(&zip_, PercentOf(static_cast<int64_t>(entryBytesWritten), zip_.WorkEntry().UncompressedSize()));
+  if (zip_.OnTotalPercentDone) zip_.OnTotalPercentDone(&zip_, PercentOf(bytesWritten_, totalBytes_));
+}
+
+}  // namespace zip

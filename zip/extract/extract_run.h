@@ -1,0 +1,78 @@
+// One extraction run of UnZip on the open archive: the selection pass, the
+// entry step for every selected entry, the run's totals and clean-up, and
+// what the decoders need of the component while they work.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "zip/decode/decompress_state.h"
+#include "zip/extract/destination.h"
+#include "zip/streams/lfn_file_stream.h"
+#include "zip/zip_extractor.h"
+
+namespace zip {
+
+class TExtractRun final : public TDecompressHost {
+ public:
+  explicit TExtractRun(TZipExtractor& zip);
+  TExtractRun(const TExtractRun&) = delete;
+  TExtractRun& operator=(const TExtractRun&) = delete;
+
+  // Extracts the selected entries and returns how many were extracted. The
+  // clean-up (buffers, FilesList, sort order, OnUnZipComplete, KeepZipOpen)
+  // runs also when an exception ends the run; the exception goes on.
+  int32_t Execute();
+
+  // What the decoders need of the component.
+  TZipHeaderInfo& WorkEntry() override { return zip_.WorkEntry(); }
+  platform::TStream& ArchiveStream() override { return *zip_.ArchiveFile(); }
+  bool ArchiveSpansParts() const override { return zip_.EndRecord().ThisDisk() != 0; }
+  platform::TStream* NextPart() override;
+  bool DoProcessMessages() const override { return zip_.DoProcessMessages; }
+  void DecryptCompressedBlock(uint8_t* block, int32_t length) override;
+  void DecryptStoredBlock(uint8_t* block, int32_t length) override;
+  void BlockWritten(uint64_t entryBytesWritten, uint32_t blockSize) override;
+
+ private:
+  void ExtractSelected();
+  void SelectEntries();
+  void FinishRun();
+
+  // The entry step for entry index of SortedEntries.
+  void EntryStep(int32_t index);
+  void ExtractDirectoryEntry(const TDestinationRules& rules);
+  // Reads the local header and leaves the archive at the entry's data (or
+  // its encryption header); returns the bytes from LocalOffset to there.
+  int64_t SkipLocalHeader();
+  // The overwrite decision for an existing fname; may change fname.
+  bool MayReplace(int32_t index, std::string& fname);
+  // Creates and sizes the output file, with one retry after clearing a
+  // read-only attribute; nullptr when it cannot be created.
+  std::unique_ptr<TLFNFileStream> CreateOutput(const std::string& fname);
+  // Runs the entry's method routine; false when the output outgrew the
+  // entry's declared size.
+  bool Decode();
+  // Writes out the buffered tail (ECantWriteUCF when it does not fit) and
+  // gives the file the entry's date and time.
+  void FinishOutput(TLFNFileStream& out);
+
+  // Reports a skipped entry and takes it out of the totals.
+  void Skip(TSkipReason reason, const std::string& fname, int32_t index);
+  void TakeOutOfTotals(const TZipHeaderInfo& entry);
+
+  TZipExtractor& zip_;
+  std::unique_ptr<TDecompressState> state_;
+  bool keepZipOpen_ = false;
+  bool sortModeChanged_ = false;
+  TZipSortMode sortMode_ = ByNone;
+  int64_t totalBytes_ = 0;
+  int64_t bytesWritten_ = 0;
+  int32_t toDo_ = 0;
+  int32_t extracted_ = 0;
+  bool repeat_ = false;  // set by the password handling to run the entry step again
+  bool retry_ = false;   // OnSkippingFile's Retry: one variable per run, never read
+};
+
+}  // namespace zip

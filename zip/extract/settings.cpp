@@ -1,0 +1,60 @@
+// UnZip and the extraction settings of the component.
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/ui_hooks.h"
+#include "zip/errors.h"
+#include "zip/extract/extract_run.h"
+#include "zip/zip_extractor.h"
+
+namespace zip {
+
+int32_t TZipExtractor::UnZip() {
+  LoadDirectory();
+  OpenArchive();
+  TExtractRun run(*this);
+  int32_t extracted = run.Execute();
+  // After an exception the archive stays open until the next operation on
+  // the component closes or reuses it.
+  CloseArchive();
+  return extracted;
+}
+
+void TZipExtractor::SetDestDir(const std::string& value) {
+  std::string directory = value;
+  if (value == "?") {
+    std::string start = platform::DirectoryExists(destDir_) ? destDir_ : platform::GetCurrentDir();
+    std::optional<std::string> chosen = platform::ShowSelectDirectory(start);
+    if (!chosen) throw EUserCanceled(texts::kUserCanceledDestDir);
+    directory = *chosen;
+  }
+  destDir_ = platform::ExcludeTrailingBackslash(directory);
+}
+
+void TZipExtractor::SetRootDir(const std::string& value) {
+  rootDir_ = value.empty() ? std::string() : platform::IncludeTrailingBackslash(value);
+  RelativePathList.Clear();
+  RelativePathList.Add(rootDir_);
+}
+
+void TZipExtractor::AssignExtraction(const TZipExtractor& other) {
+  destDir_ = other.destDir_;
+  rootDir_ = other.rootDir_;
+  RecreateDirs = other.RecreateDirs;
+  OverwriteMode = other.OverwriteMode;
+  FilesList = other.FilesList;
+  RelativePathList = other.RelativePathList;
+  DoAll = other.DoAll;
+  RetainAttributes = other.RetainAttributes;
+  ReplaceReadOnly = other.ReplaceReadOnly;
+  OnStartUnZipInfo = other.OnStartUnZipInfo;
+  OnFilePercentDone = other.OnFilePercentDone;
+  OnTotalPercentDone = other.OnTotalPercentDone;
+  OnStartUnZip = other.OnStartUnZip;
+  OnEndUnZip = other.OnEndUnZip;
+  OnPromptForOverwrite = other.OnPromptForOverwrite;
+  OnSkippingFile = other.OnSkippingFile;
+  OnBadCRC = other.OnBadCRC;
+  OnUnZipComplete = other.OnUnZipComplete;
+}
+
+}  // namespace zip
