@@ -85,6 +85,34 @@ TEST_F(BufferStream, AskingThePositionCostsNoCallOnTheSource) {
   EXPECT_EQ(file.reads, 2);
 }
 
+// Whole buffers and more pass the buffer by when it is empty: one call on
+// the source, and the same bytes in the same places as through the buffer.
+TEST_F(BufferStream, LargeTransfersGoStraightToTheSource) {
+  {
+    CountingFile file(Name(), fmOpenRead);
+    TS_BufferStream stream(&file, kStreamBufferSize);
+    EXPECT_EQ(ReadText(stream, 10), sample_.substr(0, 10));        // fills the buffer
+    EXPECT_EQ(ReadText(stream, 9000), sample_.substr(10, 9000));   // the rest of it, then one direct read
+    EXPECT_EQ(file.reads, 2);
+    EXPECT_EQ(stream.Position(), 9010);
+    EXPECT_EQ(ReadText(stream, 20000), sample_.substr(9010));     // straight on, and once more to find the end
+    EXPECT_EQ(file.reads, 4);
+    EXPECT_EQ(ReadText(stream, 1), "");
+  }
+  {
+    CountingFile file(Name("written.bin"), fmCreate);
+    TS_BufferStream stream(&file, kStreamBufferSize);
+    EXPECT_EQ(stream.Write(sample_.data(), 100), 100);             // pending
+    EXPECT_EQ(stream.Write(sample_.data() + 100, 17000), 17000);   // fills and flushes, then direct
+    EXPECT_EQ(file.writes, 2);
+    EXPECT_EQ(stream.Position(), 17100);
+    EXPECT_EQ(stream.Write(sample_.data() + 17100, 2900), 2900);   // pending again
+    EXPECT_EQ(file.writes, 2);
+    EXPECT_TRUE(stream.FlushBuffer());
+  }
+  EXPECT_EQ(ReadFile(dir_ / "written.bin"), sample_);
+}
+
 TEST_F(BufferStream, SeekFromTheEndCountsBackwardsWhateverTheSign) {
   for (int64_t offset : {10, -10}) {
     TLFNFileStream stream(Name(), kStreamBufferSize, false, fmOpenRead | fmShareDenyWrite);

@@ -1,4 +1,4 @@
-// A platform file stream that counts the reads and seeks made on it, to
+// A platform file stream that counts the reads, writes and seeks made on it, to
 // show how many system calls a buffered stream above it costs.
 #pragma once
 
@@ -15,11 +15,16 @@ class CountingFile : public platform::TFileStream {
     ++reads;
     return TFileStream::Read(buffer, count);
   }
+  int64_t Write(const void* buffer, int64_t count) override {
+    ++writes;
+    return TFileStream::Write(buffer, count);
+  }
   int64_t Seek(int64_t offset, int origin) override {
     ++seeks;
     return TFileStream::Seek(offset, origin);
   }
   int64_t reads = 0;
+  int64_t writes = 0;
   int64_t seeks = 0;
 };
 

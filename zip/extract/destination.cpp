@@ -16,6 +16,16 @@ bool IsAbsoluteDirectory(const std::string& p) { return !p.empty() && (p[0] == '
 
 }  // namespace
 
+TDestinationRules::TDestinationRules(std::string dest, bool recreate, const platform::TStringList* relative)
+    : destDir(std::move(dest)), recreateDirs(recreate), relativePaths(relative) {
+  if (destDir.empty()) {
+    std::string current = platform::ExpandFileName(platform::GetCurrentDir());
+    fullDestDir = current.size() > 1 && current[1] == ':' ? current.substr(0, 3) : "\\";
+  } else {
+    fullDestDir = platform::IncludeTrailingBackslash(platform::ExpandFileName(destDir));
+  }
+}
+
 /*
  * An entry keeps its stored directory under the destination when
  * RecreateDirs is set, less the first RelativePathList prefix that matches
@@ -65,16 +75,18 @@ TEntryDestination DestinationDirectory(const TDestinationRules& rules, const TZi
  */
 bool InsideDestination(const TDestinationRules& rules, const TEntryDestination& destination, const std::string& path,
                        bool isDirectory) {
-  std::string full = platform::ExpandFileName(path);
   if (rules.destDir.empty()) {
     if (destination.absolute) return false;
-    std::string current = platform::ExpandFileName(platform::GetCurrentDir());
-    std::string root = current.size() > 1 && current[1] == ':' ? current.substr(0, 3) : "\\";
-    return StartsWith(full, root);
+    return StartsWith(platform::ExpandFileName(path), rules.fullDestDir);
   }
-  std::string base = platform::IncludeTrailingBackslash(platform::ExpandFileName(rules.destDir));
-  if (isDirectory && platform::IncludeTrailingBackslash(full) == base) return true;
-  return full.size() > base.size() && StartsWith(full, base);
+  // The path begins with the destination directory as given; put the full
+  // form in its place before resolving the rest.
+  std::string anchored = path;
+  if (StartsWith(path, rules.destDir))
+    anchored = platform::ExcludeTrailingBackslash(rules.fullDestDir) + path.substr(rules.destDir.size());
+  std::string full = platform::ExpandFileName(anchored);
+  if (isDirectory && platform::IncludeTrailingBackslash(full) == rules.fullDestDir) return true;
+  return full.size() > rules.fullDestDir.size() && StartsWith(full, rules.fullDestDir);
 }
 
 }  // namespace zip

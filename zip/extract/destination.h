@@ -10,9 +10,15 @@
 namespace zip {
 
 struct TDestinationRules {
+  TDestinationRules(std::string destDir, bool recreateDirs, const platform::TStringList* relativePaths);
+
   std::string destDir;  // without a trailing "\"; empty is the root of the current drive
   bool recreateDirs = false;
   const platform::TStringList* relativePaths = nullptr;
+  // destDir made a full path once, with a trailing "\" (for an empty destDir
+  // the root of the current drive), so that checking an entry needs no
+  // look at the current directory.
+  std::string fullDestDir;
 };
 
 struct TEntryDestination {

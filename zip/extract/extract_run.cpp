@@ -18,6 +18,7 @@ namespace zip {
 namespace {
 
 constexpr int64_t kEncryptionHeaderSize = 12;
+constexpr size_t kSkipByReading = 1024;  // local name and extra field up to this are read over
 constexpr uint8_t kHostUnix = 3;  // high byte of VersionMadeBy
 
 // The attributes an extracted file or directory gets. Only an entry made on
@@ -130,7 +131,7 @@ void TExtractRun::EntryStep(int32_t index) {
   repeat_ = false;
   TZipHeaderInfo& entry = zip_.WorkEntry();
   entry.Assign(*zip_.SortedEntries()->Entry(index));
-  TDestinationRules rules{zip_.DestDir(), zip_.RecreateDirs, &zip_.RelativePathList};
+  const TDestinationRules& rules = Rules();
   if (entry.IsDirectory()) {
     ExtractDirectoryEntry(rules);
     return;
@@ -205,6 +206,12 @@ void TExtractRun::EntryStep(int32_t index) {
   if (!repeat_) --toDo_;
 }
 
+const TDestinationRules& TExtractRun::Rules() {
+  if (!rules_ || rules_->destDir != zip_.DestDir() || rules_->recreateDirs != zip_.RecreateDirs)
+    rules_.emplace(zip_.DestDir(), zip_.RecreateDirs, &zip_.RelativePathList);
+  return *rules_;
+}
+
 void TExtractRun::ExtractDirectoryEntry(const TDestinationRules& rules) {
   TZipHeaderInfo& entry = zip_.WorkEntry();
   TEntryDestination destination = DestinationDirectory(rules, entry);
@@ -226,7 +233,16 @@ int64_t TExtractRun::SkipLocalHeader() {
     throw EFatalUnzipError(texts::kPrematureEnd);
   layout::LeReader fields(header);
   int64_t variable = fields.U16At(layout::local::kNameLength) + fields.U16At(layout::local::kExtraLength);
-  archive.Seek(variable, platform::soFromCurrent);
+  // The name and extra field are usually short and already in the archive
+  // stream's read-ahead, often with the entry's data behind them: reading
+  // past them keeps that read-ahead, where a seek would throw it away. A
+  // short read here only means the data are missing, which the decoder's
+  // own read reports after the seek to the data.
+  std::array<uint8_t, kSkipByReading> skipped{};
+  if (variable <= static_cast<int64_t>(kSkipByReading))
+    archive.Read(skipped.data(), variable);
+  else
+    archive.Seek(variable, platform::soFromCurrent);
   return static_cast<int64_t>(layout::local::kSize) + variable;
 }
 
@@ -271,8 +287,7 @@ std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fna
     try {
       auto out = std::make_unique<TLFNFileStream>(fname, zip_.StreamBufferSize, zip_.FlushFilesOnClose,
                                                   platform::fmCreate);
-      out->SetSize(size);
-      out->Seek(0, platform::soFromBeginning);
+      out->SetSize(size);  // a file just created stands at position 0, where the output begins
       return out;
     } catch (const platform::EFCreateError&) {
       if (!zip_.ReplaceReadOnly || attempt > 1) return nullptr;

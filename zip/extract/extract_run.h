@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "zip/decode/decompress_state.h"
@@ -43,6 +44,9 @@ class TExtractRun final : public TDecompressHost {
   // The entry step for entry index of SortedEntries.
   void EntryStep(int32_t index);
   void ExtractDirectoryEntry(const TDestinationRules& rules);
+  // The destination rules of the current settings, made again only when a
+  // handler changed them.
+  const TDestinationRules& Rules();
   // Reads the local header and leaves the archive at the entry's data (or
   // its encryption header); returns the bytes from LocalOffset to there.
   int64_t SkipLocalHeader();
@@ -64,6 +68,7 @@ class TExtractRun final : public TDecompressHost {
 
   TZipExtractor& zip_;
   std::unique_ptr<TDecompressState> state_;
+  std::optional<TDestinationRules> rules_;
   bool keepZipOpen_ = false;
   bool sortModeChanged_ = false;
   TZipSortMode sortMode_ = ByNone;

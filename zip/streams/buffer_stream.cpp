@@ -57,6 +57,24 @@ void TS_BufferStream::DropReadAhead() {
   sourcePosition_ = source_->Seek(position, platform::soFromBeginning);
 }
 
+int64_t TS_BufferStream::ReadDirect(uint8_t* dest, int64_t count) {
+  int64_t before = sourcePosition_;
+  sourcePosition_ = -1;  // unknown should Source raise
+  int64_t got = source_->Read(dest, count);
+  if (before >= 0) sourcePosition_ = before + got;
+  cursor_ = bufferEnd_ = buffer_.get();
+  state_ = TBufferState::Idle;
+  return got;
+}
+
+int64_t TS_BufferStream::WriteDirect(const uint8_t* src, int64_t count) {
+  int64_t before = sourcePosition_;
+  sourcePosition_ = -1;
+  int64_t took = source_->Write(src, count);
+  if (before >= 0) sourcePosition_ = before + took;
+  return took;
+}
+
 bool TS_BufferStream::FillBuffer() {
   // Pending bytes go out first, so that the next block is read after them.
   if (state_ == TBufferState::Writing && !FlushBuffer()) throw platform::EWriteError("Stream write error");
@@ -102,7 +120,19 @@ int64_t TS_BufferStream::Read(void* buffer, int64_t count) {
   auto* to = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    if (cursor_ == bufferEnd_ && !FillBuffer()) break;
+    if (cursor_ == bufferEnd_) {
+      if (count - done >= bufferSize_ && !AfterFill) {
+        // A whole buffer or more with nothing buffered: the bytes go straight
+        // from the source to the caller, one call instead of one per buffer
+        // and no copy. (With a fill notification assigned every block still
+        // passes the buffer, so the notifications stay as they were.)
+        int64_t got = ReadDirect(to + done, count - done);
+        done += got;
+        if (got == 0) break;
+        continue;
+      }
+      if (!FillBuffer()) break;
+    }
     int64_t n = std::min<int64_t>(count - done, bufferEnd_ - cursor_);
     std::memcpy(to + done, cursor_, static_cast<size_t>(n));
     cursor_ += n;
@@ -124,6 +154,12 @@ int64_t TS_BufferStream::Write(const void* buffer, int64_t count) {
   const auto* from = static_cast<const uint8_t*>(buffer);
   int64_t taken = 0;
   while (taken < count) {
+    if (cursor_ == buffer_.get() && count - taken >= bufferSize_ && !AfterFlush) {
+      // A whole buffer or more with nothing pending goes straight to the
+      // source (see Read). A short count is a full disk, as above.
+      taken += WriteDirect(from + taken, count - taken);
+      break;
+    }
     int64_t n = std::min<int64_t>(count - taken, bufferEnd_ - cursor_);
     std::memcpy(cursor_, from + taken, static_cast<size_t>(n));
     cursor_ += n;

@@ -5,6 +5,11 @@
 // 0 while Idle. Source's position is kept here as well, so that asking the
 // position costs no call on Source; nobody else may move Source while it is
 // buffered.
+//
+// Small transfers cost one call on Source per buffer. A transfer of a whole
+// buffer or more that finds the buffer empty goes straight to Source, so the
+// 32 KB blocks of the decoders cost one call each and no copy; after such a
+// read nothing is buffered to put back.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +66,10 @@ class TS_BufferStream : public platform::TStream {
   int64_t LogicalPosition();
   // Gives back unread read-ahead by moving Source to the logical position.
   void DropReadAhead();
+  // Transfers between Source and the caller without the buffer, for
+  // requests of a whole buffer or more while nothing is buffered.
+  int64_t ReadDirect(uint8_t* dest, int64_t count);
+  int64_t WriteDirect(const uint8_t* src, int64_t count);
 
   platform::TStream* source_;
   std::unique_ptr<uint8_t[]> buffer_;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Times zip-extract (release build) against Info-ZIP unzip, bsdtar and 7-Zip
+# extracting the same archives, and measures each one's peak memory.
+#
+#   bench/compare_peers.sh            # RUNS=10 timed runs per tool and archive
+#   RUNS=20 BENCH_DIR=/tmp/x bench/compare_peers.sh
+#
+# Archives (made once in BENCH_DIR, default /tmp/zip-bench, by make_sets.py):
+#   deflated.zip  150 MB of text-like files and a 20 MB random file, zip -6
+#   stored.zip    the same files, zip -0
+#   small.zip     5,000 small text-like files, zip -6
+# Every run extracts into an emptied directory on the same file system.
+# Prints the median of each tool, the ratio of zip-extract's median to the
+# fastest peer's, and the peak resident memory (from /usr/bin/time -v).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+work=${BENCH_DIR:-/tmp/zip-bench}
+runs=${RUNS:-10}
+
+scripts/setup
+cmake --preset release >/dev/null
+cmake --build --preset release --target zip-extract >/dev/null
+zip_extract=$PWD/build/release/tools/zip-extract/zip-extract
+
+mkdir -p "$work"
+/usr/bin/python3 bench/make_sets.py "$work"
+out="$work/out"
+
+tools=(zip-extract unzip bsdtar 7zz)
+command_for() {  # tool archive
+  case $1 in
+    zip-extract) echo "$zip_extract -q $2 $out" ;;
+    unzip) echo "unzip -q -o $2 -d $out" ;;
+    bsdtar) echo "bsdtar -xf $2 -C $out" ;;
+    7zz) echo "7zz x -y -bso0 -bsp0 -o$out $2" ;;
+  esac
+}
+
+for set in deflated stored small; do
+  archive="$work/$set.zip"
+  args=()
+  for tool in "${tools[@]}"; do args+=(-n "$tool" "$(command_for "$tool" "$archive")"); done
+  echo "== $set.zip ($(du -h "$archive" | cut -f1))" >&2
+  hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $out && mkdir -p $out" \
+    --export-json "$work/$set.json" "${args[@]}" >&2
+  for tool in "${tools[@]}"; do
+    rm -rf "$out" && mkdir -p "$out"
+    # shellcheck disable=SC2046  # the command is split into words on purpose
+    /usr/bin/time -v $(command_for "$tool" "$archive") 2>"$work/$set.$tool.time" >/dev/null
+  done
+done
+rm -rf "$out"
+
+/usr/bin/python3 - "$work" "${tools[@]}" <<'PY'
+import json, re, sys
+work, tools = sys.argv[1], sys.argv[2:]
+print("%-13s %-12s %10s %10s %12s" % ("archive", "tool", "median s", "ratio", "peak RSS MB"))
+for name in ("deflated", "stored", "small"):
+    results = {r["command"]: r for r in json.load(open("%s/%s.json" % (work, name)))["results"]}
+    medians = {t: results[t]["median"] for t in tools}
+    best_peer = min(medians[t] for t in tools if t != "zip-extract")
+    for t in tools:
+        text = open("%s/%s.%s.time" % (work, name, t)).read()
+        rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024
+        ratio = "%.2f" % (medians[t] / best_peer) if t == "zip-extract" else ""
+        print("%-13s %-12s %10.3f %10s %12.1f" % (name + ".zip", t, medians[t], ratio, rss))
+print("ratio: zip-extract's median / the fastest peer's median (<= 1.00 is as fast or faster)")
+PY

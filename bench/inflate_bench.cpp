@@ -1,0 +1,114 @@
+// The Deflate loop of the extraction: InflateEntry feeding zlib 32 KB blocks
+// and flushing 32 KB blocks through the core's flush (size guard, CRC-32,
+// progress), against zlib alone on the same stream with large buffers and
+// the same CRC (the floor), and the stored path for comparison. The output
+// goes to a stream that only counts, so the file system is out of the
+// picture; bytes_per_second is uncompressed output.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/memory_stream.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/zip_builder.h"
+#include "zip/decode/decompress_state.h"
+#include "zip/decode/inflate.h"
+#include "zip/decode/unstore.h"
+
+namespace {
+
+constexpr size_t kSize = 8u << 20;
+
+const std::string& Plain(bool text) {
+  static const std::string kText = testing_support::SampleText(kSize, 7);
+  static const std::string kNoise = testing_support::SampleNoise(kSize, 7);
+  return text ? kText : kNoise;
+}
+
+const std::string& Deflated(bool text) {
+  static const std::string kText = testing_support::Deflate(Plain(true));
+  static const std::string kNoise = testing_support::Deflate(Plain(false));
+  return text ? kText : kNoise;
+}
+
+class NullStream : public platform::TStream {
+ public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void*, int64_t count) override { return count; }
+  int64_t Seek(int64_t, int) override { return 0; }
+};
+
+// The component's side as the decoders see it, over bytes in memory.
+class Host : public zip::TDecompressHost {
+ public:
+  explicit Host(const std::string& compressed) : archive(compressed) {}
+  zip::TZipHeaderInfo& WorkEntry() override { return entry; }
+  platform::TStream& ArchiveStream() override { return archive; }
+  bool ArchiveSpansParts() const override { return false; }
+  platform::TStream* NextPart() override { return nullptr; }
+  bool DoProcessMessages() const override { return false; }
+  void DecryptCompressedBlock(uint8_t*, int32_t) override {}
+  void DecryptStoredBlock(uint8_t*, int32_t) override {}
+  void BlockWritten(uint64_t, uint32_t) override {}
+
+  zip::TZipHeaderInfo entry;
+  testing_support::MemoryStream archive;
+};
+
+void RunEntry(benchmark::State& state, const std::string& data, uint16_t method, void (*routine)(zip::TDecompressState&)) {
+  Host host(data);
+  NullStream out;
+  zip::TDecompressState decoder(host);
+  for (auto _ : state) {
+    host.archive.SetPosition(0);
+    host.entry.CompressionMethod = method;
+    host.entry.StoredUncompressedSize = static_cast<uint32_t>(kSize);
+    host.entry.SetCompressedSize(static_cast<int64_t>(data.size()));
+    decoder.ResetForEntry();
+    decoder.CompressedLeft = static_cast<int64_t>(data.size());
+    decoder.TargetSize = static_cast<int64_t>(kSize);
+    decoder.OutStream = &out;
+    routine(decoder);
+    benchmark::DoNotOptimize(decoder.Crc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+void BM_InflateEntry(benchmark::State& state) { RunEntry(state, Deflated(state.range(0) != 0), 8, zip::InflateEntry); }
+
+void BM_UnStore(benchmark::State& state) { RunEntry(state, Plain(true), 0, zip::UnStore); }
+
+// zlib with the whole stream offered at once and 256 KB of output space:
+// what the 32 KB blocks cost on top of it.
+void BM_ZlibFloor(benchmark::State& state) {
+  const std::string& compressed = Deflated(state.range(0) != 0);
+  std::vector<Bytef> out(256 << 10);
+  for (auto _ : state) {
+    z_stream stream{};
+    inflateInit2(&stream, -15);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    uLong crc = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      result = inflate(&stream, Z_NO_FLUSH);
+      if (result < 0) state.SkipWithError("zlib failed");
+      if (result < 0) break;
+      crc = crc32(crc, out.data(), static_cast<uInt>(out.size() - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+}  // namespace
+
+// Argument: 1 for text-like data, 0 for random bytes.
+BENCHMARK(BM_InflateEntry)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibFloor)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnStore)->Unit(benchmark::kMillisecond);
