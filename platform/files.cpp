@@ -64,6 +64,8 @@ bool FileSetAttr(const std::string& name, uint32_t attributes) {
   } else if (attributes & faReadOnly) {
     permissions &= ~static_cast<mode_t>(0222);
   }
+  // Most extracted files already have the bits they are given: no call then.
+  if ((info.st_mode & 07777) == permissions) return true;
   return ::chmod(osName.c_str(), permissions) == 0;
 }
 

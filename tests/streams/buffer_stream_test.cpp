@@ -113,6 +113,32 @@ TEST_F(BufferStream, LargeTransfersGoStraightToTheSource) {
   EXPECT_EQ(ReadFile(dir_ / "written.bin"), sample_);
 }
 
+TEST_F(BufferStream, SeeksInsideTheReadAheadCostNoCall) {
+  CountingFile file(Name(), fmOpenRead);
+  TS_BufferStream stream(&file, kStreamBufferSize);
+  stream.Position();  // the source's position is learnt once
+  EXPECT_EQ(ReadText(stream, 100), sample_.substr(0, 100));
+  int64_t seeks = file.seeks;
+  EXPECT_EQ(stream.Seek(-90, platform::soFromCurrent), 10);
+  EXPECT_EQ(ReadText(stream, 20), sample_.substr(10, 20));
+  EXPECT_EQ(stream.Seek(8000, platform::soFromBeginning), 8000);
+  EXPECT_EQ(ReadText(stream, 192), sample_.substr(8000, 192));  // up to the end of the read-ahead
+  EXPECT_EQ(stream.Seek(0, platform::soFromBeginning), 0);
+  EXPECT_EQ(file.reads, 1);
+  EXPECT_EQ(file.seeks, seeks);
+  // Outside it the source moves and the next read fills again.
+  EXPECT_EQ(stream.Seek(9000, platform::soFromBeginning), 9000);
+  EXPECT_EQ(ReadText(stream, 10), sample_.substr(9000, 10));
+  EXPECT_EQ(file.seeks, seeks + 1);
+  EXPECT_EQ(file.reads, 2);
+  // A byte put back is no byte of the file: a seek then reads the file again.
+  stream.PutBack('!');
+  EXPECT_EQ(ReadText(stream, 1), "!");
+  EXPECT_EQ(stream.Seek(9000, platform::soFromBeginning), 9000);
+  EXPECT_EQ(ReadText(stream, 10), sample_.substr(9000, 10));
+  EXPECT_EQ(file.reads, 3);
+}
+
 TEST_F(BufferStream, SeekFromTheEndCountsBackwardsWhateverTheSign) {
   for (int64_t offset : {10, -10}) {
     TLFNFileStream stream(Name(), kStreamBufferSize, false, fmOpenRead | fmShareDenyWrite);

@@ -64,6 +64,7 @@ int64_t TS_BufferStream::ReadDirect(uint8_t* dest, int64_t count) {
   if (before >= 0) sourcePosition_ = before + got;
   cursor_ = bufferEnd_ = buffer_.get();
   state_ = TBufferState::Idle;
+  putBack_ = false;
   return got;
 }
 
@@ -85,6 +86,7 @@ bool TS_BufferStream::FillBuffer() {
   cursor_ = buffer_.get();
   bufferEnd_ = buffer_.get() + got;
   state_ = got > 0 ? TBufferState::Reading : TBufferState::Idle;
+  putBack_ = false;
   if (AfterFill) AfterFill();
   return got > 0;
 }
@@ -195,6 +197,18 @@ int64_t TS_BufferStream::Seek(int64_t offset, int origin) {
   }
   // The position query lands here: the buffered bytes stay valid.
   if (target == current) return target;
+  // A target inside the read-ahead only moves the cursor: those bytes are the
+  // source's own, so the readers' many small steps back and forth cost no
+  // call. (With a fill notification assigned, or a byte put back, the
+  // read-ahead is given up as before, so that the notifications and the
+  // bytes read stay exactly as they were.)
+  if (state_ == TBufferState::Reading && !AfterFill && !putBack_) {
+    int64_t bufferStart = sourcePosition_ - (bufferEnd_ - buffer_.get());
+    if (target >= bufferStart && target <= sourcePosition_) {
+      cursor_ = buffer_.get() + (target - bufferStart);
+      return target;
+    }
+  }
   if (state_ == TBufferState::Writing && !FlushBuffer()) throw Exception("Seek error");
   sourcePosition_ = -1;
   sourcePosition_ = source_->Seek(target, platform::soFromBeginning);
@@ -206,6 +220,7 @@ int64_t TS_BufferStream::Seek(int64_t offset, int origin) {
 void TS_BufferStream::PutBack(uint8_t byte) {
   if (cursor_ == nullptr || cursor_ == buffer_.get()) throw platform::EStreamError("Putback overflow");
   *--cursor_ = byte;
+  putBack_ = true;
 }
 
 }  // namespace zip

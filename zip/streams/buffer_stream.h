@@ -9,7 +9,8 @@
 // Small transfers cost one call on Source per buffer. A transfer of a whole
 // buffer or more that finds the buffer empty goes straight to Source, so the
 // 32 KB blocks of the decoders cost one call each and no copy; after such a
-// read nothing is buffered to put back.
+// read nothing is buffered to put back. A seek to a place inside the
+// read-ahead moves the cursor and costs nothing either.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,7 @@ class TS_BufferStream : public platform::TStream {
   TBufferState state_ = TBufferState::Idle;
   bool written_ = false;
   bool finished_ = false;
+  bool putBack_ = false;  // the read-ahead holds a byte put back, not the source's
   int64_t sourcePosition_ = -1;  // -1: not known yet
   int64_t lastDropped_ = 0;      // bytes the last FlushBuffer could not write
 };
