@@ -178,6 +178,9 @@ class TZipExtractor : public platform::TPersistent {
   platform::TDateTime DirectoryTime = 0;  // archive time stamp when the directory was read
   int32_t CurrentPart = 0;                // 0-based number of the part now open
   int32_t PartCount = 1;
+  // Parts are numbered 1 up in signed 32 bits, and the part after the one
+  // open may be asked for: an archive may name no more parts than this.
+  static constexpr int32_t kMaxPartCount = INT32_MAX - 1;
   bool ReadingDirectory = false;
   bool Rebuilt = false;  // the directory came from the local headers
   int32_t StreamBufferSize = kStreamBufferSize;

@@ -183,26 +183,61 @@ TEST(Component, SortedViewIsASecondListOverTheSameEntries) {
   EXPECT_EQ(extractor.Entries(), nullptr);
 }
 
-TEST(Component, EndRecordSearchEdges) {
+// Zip64 records alone whose end record says the archive has thisDisk + 1
+// parts, the central directory (one entry) at the end of the last part.
+std::string Zip64PartNumbers(uint32_t thisDisk) {
+  constexpr uint64_t kFileSize = 56 + 20 + 22;
+  Bytes records;
+  records.U32(zip::layout::kZip64EndSignature).U64(44).U16(45).U16(45).U32(thisDisk).U32(thisDisk);
+  records.U64(1).U64(1).U64(0).U64(kFileSize);
+  records.U32(zip::layout::kZip64LocatorSignature).U32(0).U64(0).U32(1);
+  records.U32(zip::layout::kEndRecordSignature).U16(0xFFFF).U16(0xFFFF).U16(0xFFFF).U16(0xFFFF);
+  records.U32(0xFFFFFFFF).U32(0xFFFFFFFF).U16(0);
+  return records.Str();
+}
+
+TEST(Component, EndRecordEdges) {
+  enum Outcome { kRead, kIncomplete, kBad, kPartMissing };
   struct Case {
     const char* what;
     std::string bytes;
-    bool readable;
+    Outcome outcome;
   };
-  for (const Case& c : {Case{"empty file", "", true}, Case{"21 bytes", std::string(21, 'x'), false},
-                        Case{"central directory on a later part", EndRecordOnly(0, 1), false},
-                        Case{"end record alone", EndRecordOnly(0, 0), true},
-                        Case{"Zip64 locator pointing past the end", Zip64LocatorPastTheEnd(), false}}) {
+  for (const Case& c : {Case{"empty file", "", kRead}, Case{"21 bytes", std::string(21, 'x'), kIncomplete},
+                        Case{"central directory on a later part", EndRecordOnly(0, 1), kIncomplete},
+                        Case{"end record alone", EndRecordOnly(0, 0), kRead},
+                        Case{"Zip64 locator pointing past the end", Zip64LocatorPastTheEnd(), kIncomplete},
+                        // Part numbers are signed 32-bit, 1-based, and the part after
+                        // the last one may be asked for: beyond that no part can be named.
+                        Case{"largest usable part number", Zip64PartNumbers(0x7FFFFFFD), kPartMissing},
+                        Case{"part count beyond the range", Zip64PartNumbers(0x7FFFFFFE), kBad},
+                        Case{"part number at the limit", Zip64PartNumbers(0x7FFFFFFF), kBad},
+                        Case{"part number all ones", Zip64PartNumbers(0xFFFFFFFF), kBad}}) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     WriteFile(dir / "e.zip", c.bytes);
     zip::TZipExtractor extractor;
-    if (c.readable) {
-      EXPECT_NO_THROW(LoadArchive(extractor, dir / "e.zip"));
-      EXPECT_EQ(extractor.EntryCount(), 0);
-      EXPECT_NE(extractor.Entries(), nullptr);
-    } else {
-      EXPECT_THROW(LoadArchive(extractor, dir / "e.zip"), zip::EIncompleteZip);
+    switch (c.outcome) {
+      case kRead:
+        EXPECT_NO_THROW(LoadArchive(extractor, dir / "e.zip"));
+        EXPECT_EQ(extractor.EntryCount(), 0);
+        EXPECT_NE(extractor.Entries(), nullptr);
+        break;
+      case kIncomplete:
+        EXPECT_THROW(LoadArchive(extractor, dir / "e.zip"), zip::EIncompleteZip);
+        break;
+      case kBad:
+        try {
+          LoadArchive(extractor, dir / "e.zip");
+          ADD_FAILURE() << "no exception";
+        } catch (const zip::EBadZipFile& error) {
+          EXPECT_STREQ(error.what(), "Not a valid zip file!");
+        }
+        EXPECT_EQ(extractor.ZipName(), "");
+        break;
+      case kPartMissing:
+        EXPECT_THROW(LoadArchive(extractor, dir / "e.zip"), platform::EFOpenError);
+        break;
     }
   }
 }

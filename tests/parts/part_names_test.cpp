@@ -98,6 +98,26 @@ TEST(PartNames, HandlerNamesTheParts) {
                        {"C:\\x\\a", 1, zip::spFirst}, {"C:\\x\\a", 2, zip::spLast}}));
 }
 
+// The part after the one open, as a directory read asks for it, up to the
+// last part number that can be named.
+TEST(PartNames, NextPartUpToTheLastNumber) {
+  zip::TZipExtractor extractor;
+  extractor.SetZipName("C:\\x\\a.zip");
+  extractor.VolumeMode = zip::vmSplitParts;
+  extractor.BlockMode = zip::bmClassic;
+  platform::TStream* stream = nullptr;
+  zip::TZipHeaderInfo entry;
+  extractor.CurrentPart = zip::TZipExtractor::kMaxPartCount - 1;
+  try {
+    extractor.NextPart(entry, stream);
+    ADD_FAILURE() << "opened a part that does not exist";
+  } catch (const platform::EFOpenError& error) {
+    EXPECT_NE(std::string(error.what()).find("C:\\x\\a.2147483647"), std::string::npos) << error.what();
+  }
+  extractor.CurrentPart = zip::TZipExtractor::kMaxPartCount;
+  EXPECT_THROW(extractor.NextPart(entry, stream), zip::EBadZipFile);
+}
+
 TEST(DiskPrompt, CancelThroughTheMessageHandlerStopsTheSwitch) {
   ScratchDir dir;
   WriteFile(dir / "set.zip", "disk");

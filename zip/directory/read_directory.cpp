@@ -80,6 +80,10 @@ void TZipExtractor::ReadDirectory(platform::TStream& archive) {
     }
   } else {
     const uint32_t thisDisk = endRecord_->ThisDisk();
+    if (thisDisk >= static_cast<uint32_t>(kMaxPartCount)) {
+      ResetArchive();
+      throw EBadZipFile(texts::kNotAValidZipFile);
+    }
     CurrentPart = usingDirectoryFile ? 0 : static_cast<int32_t>(thisDisk);
     // Known before any part is opened, so that the last part gets its name.
     PartCount = static_cast<int32_t>(thisDisk) + 1;

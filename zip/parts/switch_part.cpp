@@ -49,6 +49,8 @@ TLFNFileStream* TZipExtractor::SwitchToPart(int32_t n) {
 }
 
 void TZipExtractor::NextPart(TZipHeaderInfo& /*entry*/, platform::TStream*& stream) {
+  // A directory running on past every part that can be named is no directory.
+  if (CurrentPart >= kMaxPartCount) throw EBadZipFile(texts::kNotAValidZipFile);
   stream = SwitchToPart(CurrentPart + 2);
 }
 
