@@ -239,6 +239,38 @@ TEST(MadeArchives, RereadWithoutEndRecordForgetsTheOldComment) {
   EXPECT_EQ(extractor.LoadArchiveComment(), "");
 }
 
+// The file changes under the same name: what the new file holds is read,
+// whatever the old one left (an empty directory, a rebuild).
+TEST(MadeArchives, ChangedFileIsReadAfresh) {
+  ScratchDir dir;
+  MakeFiles(dir);
+  RunOrFail("cd in && zip -q ../full.zip a.txt sub/b.txt && head -c -22 ../full.zip > ../cut.zip && "
+            "printf '' > ../empty.zip && printf 'no end record' > ../junk.zip && "
+            "touch -d '2020-01-01' ../cut.zip ../empty.zip",
+            dir.Path());
+  struct Case {
+    const char* before;
+    const char* after;
+    std::vector<std::string> names;  // none: the archive is incomplete
+  };
+  for (const Case& c : {Case{"empty.zip", "junk.zip", {}}, Case{"cut.zip", "full.zip", {"a.txt", "sub\\b.txt"}}}) {
+    SCOPED_TRACE(std::string(c.before) + " then " + c.after);
+    RunOrFail(std::string("cp -p ") + c.before + " a.zip", dir.Path());
+    zip::TZipExtractor extractor;
+    extractor.IncompleteZipMode = zip::izAssumeBad;
+    LoadArchive(extractor, dir / "a.zip");
+    extractor.IncompleteZipMode = zip::izAssumeMulti;
+    RunOrFail(std::string("cp ") + c.after + " a.zip", dir.Path());
+    if (c.names.empty()) {
+      EXPECT_THROW(LoadArchive(extractor, dir / "a.zip"), zip::EIncompleteZip);
+    } else {
+      LoadArchive(extractor, dir / "a.zip");
+      EXPECT_FALSE(extractor.Rebuilt);
+      EXPECT_EQ(EntryNames(extractor.Entries()), c.names);
+    }
+  }
+}
+
 TEST(MadeArchives, DataDescriptorsEndTheRebuildAtTheFirstEntry) {
   ScratchDir dir;
   MakeFiles(dir);

@@ -36,13 +36,13 @@ void SkipExtraAndComment(platform::TStream& stream, const TZipHeaderInfo& entry)
 void TZipExtractor::ReadDirectory(platform::TStream& archive) {
   FlagScope reading(ReadingDirectory, true);
   DirectoryTime = archiveFile_ ? platform::FileTimeStamp(archiveFile_->Handle()) : 0;
-  if (EntryCount() > 0) {
-    sortedView_.reset();
-    entries_.reset();
-  }
-
-  // Nothing of an earlier read (a comment position, say) may outlive it when
-  // this file turns out to have no end record.
+  // Nothing of an earlier read may outlive it: an empty directory left in
+  // place would pass for this file's should it have no end record, a
+  // rebuild mark would drop every central header of a sound file, and a
+  // comment position would point into the old file.
+  sortedView_.reset();
+  entries_.reset();
+  Rebuilt = false;
   endRecord_->Clear();
 
   platform::TStream* stream = &archive;
