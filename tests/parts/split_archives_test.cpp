@@ -66,6 +66,34 @@ TEST(SplitArchives, CentralDirectoryAcrossParts) {
   EXPECT_EQ(ExpectLocalHeadersOnTheirParts(extractor), 1u);  // all data fits on the first part
 }
 
+// The parts that hold the comments may be gone when they are asked for: a
+// split archive's comments are read with its directory, here one that runs
+// from the first part into the last.
+TEST(SplitArchives, CommentsAreReadWithTheDirectory) {
+  ScratchDir dir;
+  RunOrFail("mkdir in && cd in && for i in $(seq 1 300); do echo $i > "
+            "long_name_that_makes_the_central_directory_large_$i.txt; done && "
+            "(for i in $(seq 1 300); do echo \"comment $i\"; done; echo 'the archive note') | "
+            "zip -q -s 64k -c -z ../set.zip *.txt && cd .. && zip -q -s 0 set.zip --out whole.zip",
+            dir.Path());
+  // What Python reads from the same archive in one piece: the archive
+  // comment, then name and comment of each entry in archive order.
+  std::string expected = RunPythonOrFail(
+      "import zipfile\n"
+      "z = zipfile.ZipFile('whole.zip')\n"
+      "print(z.comment.decode())\n"
+      "for i in z.infolist(): print(i.filename, i.comment.decode())\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  LoadArchive(extractor, dir / "set.zip");
+  ASSERT_LT(extractor.EndRecord().CentralStartDisk(), extractor.EndRecord().ThisDisk());
+  RunOrFail("rm set.*", dir.Path());
+  std::string read = extractor.LoadArchiveComment() + "\n";
+  for (int32_t i = 0; i < extractor.EntryCount(); ++i)
+    read += extractor.Entries()->Entry(i)->FileName() + " " + extractor.LoadEntryComment(i) + "\n";
+  EXPECT_EQ(read, expected);
+}
+
 TEST(SplitArchives, SwitchToPartNamesThePartItOpened) {
   ScratchDir dir;
   RunOrFail("mkdir in && head -c 230000 /dev/urandom > in/big.bin && cd in && zip -q -s 64k ../set.zip big.bin",
