@@ -198,6 +198,30 @@ TEST(MadeArchives, TruncatedArchiveIsIncompleteOrRebuilt) {
   EXPECT_EQ(EntryNames(asked.Entries()), names);
 }
 
+// Two central headers claim the same local header: the directory is taken
+// from the local headers, each entry at the place the scan found it.
+TEST(MadeArchives, DuplicatePlaceRebuildsFromLocalHeaders) {
+  ScratchDir dir;
+  std::string offsets = RunPythonOrFail(
+      "import zipfile, struct\n"
+      "with zipfile.ZipFile('d.zip', 'w') as z:\n"
+      "    for name in ('first', 'second', 'third'):\n"
+      "        z.writestr(name, name * 5)\n"
+      "    print(*(i.header_offset for i in z.infolist()))\n"
+      "data = bytearray(open('d.zip', 'rb').read())\n"
+      "second = data.find(b'PK\\x01\\x02', data.find(b'PK\\x01\\x02') + 1)\n"
+      "struct.pack_into('<I', data, second + 42, 0)\n"
+      "open('d.zip', 'wb').write(data)\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  LoadArchive(extractor, dir / "d.zip");
+  EXPECT_TRUE(extractor.Rebuilt);
+  std::string found;
+  for (int32_t i = 0; i < extractor.EntryCount(); ++i)
+    found += (i > 0 ? " " : "") + std::to_string(extractor.Entries()->Entry(i)->LocalOffset());
+  EXPECT_EQ(found + "\n", offsets);
+}
+
 // Central headers of places the scan did not find are stepped over whole,
 // so the ones after them still reach their entries.
 TEST(MadeArchives, RebuildMergesCentralDataPastAnUnknownPlace) {
