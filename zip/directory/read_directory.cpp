@@ -104,11 +104,7 @@ void TZipExtractor::ReadDirectory(platform::TStream& archive) {
     }
   }
 
-  if (EntryCount() == 0) {
-    sortedView_.reset();
-    entries_ = std::make_unique<TSortedZip>(dmError);
-  }
-  PartCount = static_cast<int32_t>(endRecord_->ThisDisk()) + 1;
+  if (EntryCount() == 0) entries_ = std::make_unique<TSortedZip>(dmError);
   ReadEntries(stream, usingDirectoryFile);
 
   if (endRecord_->HasComment()) {
