@@ -9,9 +9,10 @@
 #   deflated.zip  150 MB of text-like files and a 20 MB random file, zip -6
 #   stored.zip    the same files, zip -0
 #   small.zip     5,000 small text-like files, zip -6
-# Every run extracts into an emptied directory on the same file system.
-# Prints the median of each tool, the ratio of zip-extract's median to the
-# fastest peer's, and the peak resident memory (from /usr/bin/time -v).
+# Every run extracts into an emptied directory on the same file system; the
+# tools take turns, one run each per round. Prints each tool's median and
+# fastest run, the ratio of zip-extract's median to the fastest peer's, and
+# the peak resident memory (from /usr/bin/time -v).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,9 +42,15 @@ for set in deflated stored small; do
   archive="$work/$set.zip"
   args=()
   for tool in "${tools[@]}"; do args+=(-n "$tool" "$(command_for "$tool" "$archive")"); done
-  echo "== $set.zip ($(du -h "$archive" | cut -f1))" >&2
-  hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $out && mkdir -p $out" \
-    --export-json "$work/$set.json" "${args[@]}" >&2
+  echo "== $set.zip ($(du -h "$archive" | cut -f1)): $runs rounds" >&2
+  # One run of every tool per round, rounds one after the other: a change of
+  # load on the machine then touches every tool alike. Round 0 warms up.
+  rm -f "$work/$set".round*.json
+  for round in $(seq 0 "$runs"); do
+    hyperfine --style none --runs 1 --prepare "rm -rf $out && mkdir -p $out" \
+      --export-json "$work/$set.round$round.json" "${args[@]}" >/dev/null
+  done
+  rm -f "$work/$set.round0.json"
   for tool in "${tools[@]}"; do
     rm -rf "$out" && mkdir -p "$out"
     # shellcheck disable=SC2046  # the command is split into words on purpose
@@ -53,17 +60,21 @@ done
 rm -rf "$out"
 
 /usr/bin/python3 - "$work" "${tools[@]}" <<'PY'
-import json, re, sys
+import glob, json, re, statistics, sys
 work, tools = sys.argv[1], sys.argv[2:]
-print("%-13s %-12s %10s %10s %12s" % ("archive", "tool", "median s", "ratio", "peak RSS MB"))
+print("%-13s %-12s %10s %10s %10s %12s" % ("archive", "tool", "median s", "min s", "ratio", "peak RSS MB"))
 for name in ("deflated", "stored", "small"):
-    results = {r["command"]: r for r in json.load(open("%s/%s.json" % (work, name)))["results"]}
-    medians = {t: results[t]["median"] for t in tools}
+    times = {t: [] for t in tools}
+    for path in glob.glob("%s/%s.round*.json" % (work, name)):
+        for result in json.load(open(path))["results"]:
+            times[result["command"]] += result["times"]
+    medians = {t: statistics.median(times[t]) for t in tools}
     best_peer = min(medians[t] for t in tools if t != "zip-extract")
     for t in tools:
         text = open("%s/%s.%s.time" % (work, name, t)).read()
         rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024
         ratio = "%.2f" % (medians[t] / best_peer) if t == "zip-extract" else ""
-        print("%-13s %-12s %10.3f %10s %12.1f" % (name + ".zip", t, medians[t], ratio, rss))
-print("ratio: zip-extract's median / the fastest peer's median (<= 1.00 is as fast or faster)")
+        print("%-13s %-12s %10.3f %10.3f %10s %12.1f" % (name + ".zip", t, medians[t], min(times[t]), ratio, rss))
+print("%d timed runs per tool and archive, interleaved; ratio: zip-extract's median /" % len(times[tools[0]]))
+print("the fastest peer's median (<= 1.00: as fast or faster)")
 PY

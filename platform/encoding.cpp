@@ -12,6 +12,11 @@ namespace {
 // that nothing of a name is lost.
 std::string Convert(const char* to, const char* from, std::string_view input, bool* ok) {
   if (ok) *ok = true;
+  // ASCII is the same in GBK and UTF-8: most names need no converter at all
+  // (opening one costs more than the file operation the name is for).
+  bool ascii = true;
+  for (char c : input) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(input);
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     if (ok) *ok = false;

@@ -38,6 +38,14 @@ TEST(ZipExtractExtract, ExtractsLikeTheUpdaterIntoTheCurrentDirectory) {
   EXPECT_EQ(ReadFile(dir / "cwd/other/c.log"), "ccc");
 }
 
+TEST(ZipExtractExtract, AMissingShortRelativeDestinationIsMade) {
+  ScratchDir dir;
+  MakeArchive(dir);
+  ToolRun run = ZipExtract("t.zip d1/d2", dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "d1/d2/sub/b.txt"), "bbb");
+}
+
 TEST(ZipExtractExtract, OptionsChangeTheSettings) {
   struct Case {
     std::string options;

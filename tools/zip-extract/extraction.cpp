@@ -4,6 +4,7 @@
 
 #include "platform/encoding.h"
 #include "platform/paths.h"
+#include "zip/containers/utilities.h"
 
 namespace zip_extract {
 
@@ -56,17 +57,21 @@ int ExtractArchive(const Options& options, Terminal& terminal) {
   if (!options.rootDir.empty()) zip.SetRootDir(platform::FromOsPath(options.rootDir));
   zip.SetZipName(platform::FromOsPath(options.archive));
   zip.SetDestDir(platform::FromOsPath(options.destDir));
+  // The engine creates a missing destination level by level but leaves
+  // names of two characters alone (they stand for a root there), so a short
+  // relative DESTDIR such as "d1" would not be made: it is made here first.
+  zip::ForceDirs(platform::ExpandFileName(zip.DestDir()));
 
   int32_t selected = 0;
   int32_t problems = 0;
   std::string current;
   zip.OnStartUnZipInfo = [&](zip::TZipExtractor*, int32_t files, int64_t, bool&) { selected = files; };
-  zip.OnStartUnZip = [&](zip::TZipExtractor*, int32_t, std::string& fname, bool&) {
-    current = platform::ExtractFileName(fname);
-  };
-  zip.OnTotalPercentDone = [&](zip::TZipExtractor*, int32_t percent) {
-    terminal.Progress(percent, platform::GbkToUtf8(current));
-  };
+  if (terminal.ShowsProgress()) {
+    zip.OnStartUnZip = [&](zip::TZipExtractor*, int32_t, std::string& fname, bool&) {
+      current = platform::GbkToUtf8(platform::ExtractFileName(fname));
+    };
+    zip.OnTotalPercentDone = [&](zip::TZipExtractor*, int32_t percent) { terminal.Progress(percent, current); };
+  }
   zip.OnSkippingFile = [&](zip::TZipExtractor*, zip::TSkipReason reason, const std::string& fname, int32_t, bool&) {
     ++problems;
     terminal.Report("zip-extract: skipped " + Shown(fname) + ": " + SkipReason(reason, options.overwrite));

@@ -20,6 +20,7 @@ class Terminal {
   // answer; any other message is written to standard error.
   void InstallMessageBox();
 
+  bool ShowsProgress() const { return showBar_; }
   // The run's percentage and the entry being extracted (UTF-8).
   void Progress(int percent, const std::string& name);
   // Writes a line (UTF-8) to standard error, keeping the bar below it.
