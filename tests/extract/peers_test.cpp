@@ -1,11 +1,13 @@
 // Archives made by the real archivers extract as Info-ZIP unzip extracts
 // them: same files, bytes, times and permission bits (read-only included).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/extract/extract_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/zip_builder.h"
 
 namespace extract_test {
 namespace {
@@ -55,6 +57,36 @@ TEST(ExtractFromPeers, EveryArchiverExtractsAsUnzipDoes) {
     EXPECT_EQ(Extract(zip, dir / "a.zip", dir / "out"), entries);
     ExpectSameTree(dir / "ref", dir / "out");
   }
+}
+
+// Permission bits come only from entries made on Unix, and never from a
+// symbolic link (extracted as a file holding its target).
+TEST(ExtractAttributes, UnixBitsOnlyFromUnixFilesAndDirectories) {
+  struct Case {
+    std::string name;
+    uint16_t madeBy;
+    uint32_t external;
+    unsigned permissions;
+  };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const unsigned plain = 0666 & ~mask;
+  const Case cases[] = {
+      {"unix.sh", 0x031E, (0100750u << 16) | 0x20, 0750},
+      {"setuid", 0x031E, (0104755u << 16) | 0x20, 0755},
+      {"link", 0x031E, (0120777u << 16) | 0x20, plain},
+      {"dos", 0x0014, (0100777u << 16) | 0x20, plain},
+      {"dos-readonly", 0x0014, 0x21, plain & ~0222u},
+  };
+  ScratchDir dir;
+  std::vector<ArchiveEntry> entries;
+  for (const Case& c : cases) entries.push_back({.name = c.name, .content = "x", .madeBy = c.madeBy, .external = c.external});
+  WriteFile(dir / "a.zip", BuildArchive(entries));
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  ASSERT_EQ(Extract(zip, dir / "a.zip", dir / "out"), 5);
+  std::map<std::string, TreeItem> tree = ReadTree(dir / "out");
+  for (const Case& c : cases) EXPECT_EQ(tree[c.name].permissions, c.permissions) << c.name;
 }
 
 }  // namespace

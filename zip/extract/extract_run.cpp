@@ -21,11 +21,19 @@ constexpr int64_t kEncryptionHeaderSize = 12;
 constexpr size_t kSkipByReading = 1024;  // local name and extra field up to this are read over
 constexpr uint8_t kHostUnix = 3;  // high byte of VersionMadeBy
 
+constexpr uint32_t kUnixTypeMask = 0170000;  // of the Unix mode in the high 16 bits
+constexpr uint32_t kUnixSymlink = 0120000;
+
 // The attributes an extracted file or directory gets. Only an entry made on
 // Unix carries permission bits in the high 16 bits; elsewhere they mean
-// nothing and are not passed on.
+// nothing and are not passed on. A symbolic link is extracted as a file
+// holding the link's target, and a link's bits are always rwxrwxrwx: given
+// to that file they would make it writable by everybody, so they are not
+// passed on either.
 uint32_t AttributesFor(const TZipHeaderInfo& entry) {
-  if ((entry.VersionMadeBy >> 8) == kHostUnix) return entry.ExternalAttributes;
+  uint32_t unixMode = entry.ExternalAttributes >> 16;
+  if ((entry.VersionMadeBy >> 8) == kHostUnix && (unixMode & kUnixTypeMask) != kUnixSymlink)
+    return entry.ExternalAttributes;
   return entry.ExternalAttributes & 0xFFFF;
 }
 
