@@ -1,5 +1,6 @@
 // Archives made here by Info-ZIP zip, 7-Zip and Python's zipfile, some of
-// them patched, for the reader's ordinary and recovery paths.
+// them patched, and a few by hand, for the reader's ordinary and recovery
+// paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_archives.h"
+#include "tests/support/zip_records.h"
 
 using namespace testing_support;
 
@@ -305,6 +307,29 @@ TEST(MadeArchives, DataDescriptorsEndTheRebuildAtTheFirstEntry) {
   LoadArchive(extractor, dir / "cut.zip");
   ASSERT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"a.txt"}));
   EXPECT_TRUE(extractor.Entries()->Entry(0)->HasDataDescriptor());
+}
+
+// A local Zip64 compressed size that no file can hold ends the scan after
+// its entry, as a step past the end of the file does.
+TEST(MadeArchives, ImpossibleLocalSizeEndsTheRebuild) {
+  struct Case {
+    const char* what;
+    uint64_t compressed;
+  };
+  for (const Case& c : {Case{"largest signed size", 0x7FFFFFFFFFFFFFFF}, Case{"back onto its own header", 0 - 51ull}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFile(dir / "z.zip", LocalHeader({.needed = 45,
+                                          .compressed = 0xFFFFFFFF,
+                                          .uncompressed = 0xFFFFFFFF,
+                                          .name = "a",
+                                          .extra = Zip64Block({5, c.compressed})}) +
+                                 std::string(40, 'd'));
+    zip::TZipExtractor extractor;
+    extractor.IncompleteZipMode = zip::izAssumeBad;
+    ASSERT_NO_THROW(LoadArchive(extractor, dir / "z.zip"));
+    EXPECT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"a"}));
+  }
 }
 
 // A self-extractor: a program in front of the archive whose offsets were

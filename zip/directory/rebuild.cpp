@@ -63,8 +63,12 @@ bool TZipExtractor::RebuildFromLocalHeaders() {
     TZipHeaderInfo* added = entry.release();
     // An entry with a data descriptor usually declares a compressed size of
     // 0 here, so this step lands inside its data and the scan ends there.
-    int64_t step = int64_t{added->LocalExtraLength} + added->CompressedSize();
+    int64_t step = int64_t{added->LocalExtraLength};
     if (added->HasDataDescriptor()) step += static_cast<int64_t>(layout::data_descriptor::kSize);
+    // A Zip64 size no file can hold (negative, or no step can reach past
+    // it) ends the scan as a step past the end of the file would: it must
+    // not lead back to a header already taken.
+    if (added->CompressedSize() < 0 || __builtin_add_overflow(step, added->CompressedSize(), &step)) break;
     stream.Seek(step, platform::soFromCurrent);
   }
 
