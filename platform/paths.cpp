@@ -55,9 +55,12 @@ bool HasDriveLetter(std::string_view path) {
 }  // namespace
 
 std::string ToOsPath(std::string_view internalPath) {
-  // After the conversion to UTF-8 no "\" byte can sit inside a multi-byte
-  // character, so the separators can be replaced plainly.
-  return ReplaceSeparators(GbkToUtf8(internalPath), '\\', '/', false);
+  // The separators are found in the internal form, where the rest of the
+  // program finds them. Replacing them after the conversion would split a
+  // character that iconv cannot convert (its user-defined area, such as A1 5C)
+  // at its second byte, and the file would land in another directory than
+  // the one the program checked.
+  return GbkToUtf8(ReplaceSeparators(std::string(internalPath), '\\', '/', true));
 }
 
 std::string FromOsPath(std::string_view osPath) {

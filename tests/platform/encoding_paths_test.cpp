@@ -51,6 +51,9 @@ TEST(Paths, InternalAndOsFormsRoundTrip) {
       {"\\", "/"},
       {"dir\\" + kSo + "\\x", "dir/" + kSoUtf8 + "/x"},
       {"\\data\\" + kBiao + ".ini", "/data/\xE8\xA1\xA8.ini"},
+      // A1 5C (user-defined area) has no Unicode form here: its bytes stay,
+      // and its second byte is no separator.
+      {"dir\\\xA1\x5C" "x\\y", "dir/\xA1\\x/y"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToOsPath(c.internal), c.os) << c.os;
