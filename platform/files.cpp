@@ -54,7 +54,9 @@ bool FileSetAttr(const std::string& name, uint32_t attributes) {
   if (::stat(osName.c_str(), &info) != 0) return false;
   mode_t permissions = info.st_mode & 0777;
   mode_t unixMode = static_cast<mode_t>(attributes >> 16);
-  if ((unixMode & S_IFMT) != 0) {
+  // Any bit counts: Python's zipfile, for one, stores bare permissions
+  // (0755 << 16) without the file-type bits.
+  if (unixMode != 0) {
     permissions = unixMode & 0777;
   } else if (!S_ISDIR(info.st_mode) && (attributes & faReadOnly) == 0 && (permissions & 0222) == 0) {
     permissions |= 0666 & ~CurrentUmask() & 0222;  // a DOS file that is no longer read-only

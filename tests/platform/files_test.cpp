@@ -59,6 +59,11 @@ TEST(Attributes, UnixPermissionsKeepExecuteButNotSetuid) {
   EXPECT_EQ(ModeOf(dir / "tool"), 0755u);
   ASSERT_TRUE(FileSetAttr(name, (0100644u << 16) | faArchive | faReadOnly));
   EXPECT_EQ(ModeOf(dir / "tool"), 0444u);
+  // Bare permission bits, without the file type, count as well.
+  ASSERT_TRUE(FileSetAttr(name, (0755u << 16) | faArchive));
+  EXPECT_EQ(ModeOf(dir / "tool"), 0755u);
+  ASSERT_TRUE(FileSetAttr(name, (0600u << 16) | faArchive));
+  EXPECT_EQ(ModeOf(dir / "tool"), 0600u);
 }
 
 TEST(DateTime, EncodeAndDosConversions) {
