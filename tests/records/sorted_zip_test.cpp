@@ -1,6 +1,7 @@
 // The sort modes of the entry list.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ TEST(SortedZip, CompareFollowsTheSortMode) {
        {.compressed = 0, .uncompressed = 0}, {.compressed = 1, .uncompressed = 4}, 25},
       {"rate capped at 100", zip::ByRate,
        {.compressed = 300, .uncompressed = 100}, {.compressed = 1, .uncompressed = 2}, -50},
+      // A compressed size of 2^63 reads as negative: no overflow, a sorts last.
+      {"rate of a size beyond int64", zip::ByRate,
+       {.compressed = INT64_MIN, .uncompressed = 1}, {.compressed = 1, .uncompressed = 2}, INT_MAX},
       {"archive order by part", zip::ByNone, {.disk = 0, .offset = 900}, {.disk = 1, .offset = 5}, -1},
       {"archive order by offset", zip::ByNone, {.offset = 0x100000000}, {.offset = 7}, 1},
       {"archive order same place", zip::ByNone, {.disk = 2, .offset = 7}, {.disk = 2, .offset = 7}, 0},

@@ -1,5 +1,7 @@
 #include "zip/records/sorted_zip.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "platform/date_time.h"
@@ -47,8 +49,13 @@ int TSortedZip::Compare(const TPersistent* key1, const TPersistent* key2) const 
       return b.CompressedSize() > a.CompressedSize() ? 1 : -1;  // largest first
     case ByUnCompressedSize:
       return b.UncompressedSize() > a.UncompressedSize() ? 1 : -1;
-    case ByRate:
-      return Rate(b) - Rate(a);  // least compressed first
+    case ByRate: {
+      // Least compressed first. A Zip64 size of 2^63 or more reads as
+      // negative and gives a rate far below 0: the difference is taken in 64
+      // bits and kept within an int rather than overflow.
+      const int64_t difference = int64_t{Rate(b)} - Rate(a);
+      return static_cast<int>(std::clamp<int64_t>(difference, INT_MIN, INT_MAX));
+    }
     case ByNone:
       if (a.DiskStart() != b.DiskStart()) return a.DiskStart() < b.DiskStart() ? -1 : 1;
       if (a.LocalOffset() == b.LocalOffset()) return 0;
