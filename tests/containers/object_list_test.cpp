@@ -7,23 +7,13 @@
 
 #include "platform/errors.h"
 #include "tests/containers/counted_item.h"
+#include "tests/support/expect_throw.h"
 
 using containers_test::TCountedItem;
 using platform::EListError;
 using zip::TObjectList;
 
 namespace {
-
-// Runs body and expects EListError with exactly message.
-template <typename Body>
-void ExpectListError(Body body, const std::string& message) {
-  try {
-    body();
-    ADD_FAILURE() << "no list error, expected: " << message;
-  } catch (const EListError& error) {
-    EXPECT_EQ(error.Message(), message);
-  }
-}
 
 // A list that borrows the given items: it frees none of them.
 std::unique_ptr<TObjectList> Borrowing(std::initializer_list<TCountedItem*> items) {
@@ -62,21 +52,21 @@ TEST(ObjectList, BadIndicesAndSizesRaiseAndLeaveTheListAlone) {
   TCountedItem a, b;
   auto owner = Borrowing({&a, &b});
   TObjectList& list = *owner;
-  ExpectListError([&] { list.Get(2); }, "List index out of bounds (2)");
-  ExpectListError([&] { list.Get(-1); }, "List index out of bounds (-1)");
-  ExpectListError([&] { list.Put(2, &a); }, "List index out of bounds (2)");
-  ExpectListError([&] { list.Insert(3, &a); }, "List index out of bounds (3)");
-  ExpectListError([&] { list.SetCapacity(1); }, "List index out of bounds (1)");
-  ExpectListError([&] { list.SetCapacity(zip::kMaxListSize + 1); }, "List index out of bounds (536870911)");
-  ExpectListError([&] { list.SetCount(-1); }, "List index out of bounds (-1)");
-  ExpectListError([&] { list.SetCount(zip::kMaxListSize + 1); }, "List index out of bounds (536870911)");
+  EXPECT_THROW_TEXT(list.Get(2), EListError, "List index out of bounds (2)");
+  EXPECT_THROW_TEXT(list.Get(-1), EListError, "List index out of bounds (-1)");
+  EXPECT_THROW_TEXT(list.Put(2, &a), EListError, "List index out of bounds (2)");
+  EXPECT_THROW_TEXT(list.Insert(3, &a), EListError, "List index out of bounds (3)");
+  EXPECT_THROW_TEXT(list.SetCapacity(1), EListError, "List index out of bounds (1)");
+  EXPECT_THROW_TEXT(list.SetCapacity(zip::kMaxListSize + 1), EListError, "List index out of bounds (536870911)");
+  EXPECT_THROW_TEXT(list.SetCount(-1), EListError, "List index out of bounds (-1)");
+  EXPECT_THROW_TEXT(list.SetCount(zip::kMaxListSize + 1), EListError, "List index out of bounds (536870911)");
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Get(0), &a);
   EXPECT_EQ(list.Get(1), &b);
 
   TObjectList empty;
-  ExpectListError([&] { empty.First(); }, "List index out of bounds (0)");
-  ExpectListError([&] { empty.Last(); }, "List index out of bounds (-1)");
+  EXPECT_THROW_TEXT(empty.First(), EListError, "List index out of bounds (0)");
+  EXPECT_THROW_TEXT(empty.Last(), EListError, "List index out of bounds (-1)");
 }
 
 TEST(ObjectList, InsertPutSetCountAndIndexOf) {
@@ -111,7 +101,7 @@ TEST(ObjectList, Neighbour) {
   EXPECT_EQ(list.Neighbour(&b, true), nullptr);
   EXPECT_EQ(list.Neighbour(&a, false), nullptr);
   EXPECT_EQ(list.Neighbour(&b, false), &a);
-  ExpectListError([&] { list.Neighbour(&stranger, true); }, "tObject TCountedItem not in item list");
+  EXPECT_THROW_TEXT(list.Neighbour(&stranger, true), EListError, "tObject TCountedItem not in item list");
 }
 
 TEST(ObjectList, OnlyAnOwningListFreesAndClearNeverDoes) {

@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "tests/containers/keyed_list.h"
+#include "tests/support/expect_throw.h"
 
 using containers_test::TCountedItem;
 using containers_test::TKeyedList;
@@ -43,12 +44,7 @@ TEST(SortedObjectList, DuplicatePolicies) {
   TKeyedList error(dmError);
   error.Add(new TCountedItem(2, "a"));
   TCountedItem duplicate(2, "x");
-  try {
-    error.Add(&duplicate);
-    ADD_FAILURE() << "a duplicate was accepted";
-  } catch (const platform::EListError& e) {
-    EXPECT_EQ(e.Message(), "Duplicate Object index");
-  }
+  EXPECT_THROW_TEXT(error.Add(&duplicate), platform::EListError, "Duplicate Object index");
   EXPECT_EQ(Contents(error), "2a");
 }
 
@@ -73,12 +69,7 @@ TEST(SortedObjectList, FindIndexOfInsertAndPut) {
   list.Insert(0, new TCountedItem(25));  // the index argument is ignored
   EXPECT_EQ(list.At(4)->Key, 25);
 
-  try {
-    list.Put(0, &probe);
-    ADD_FAILURE() << "Put was accepted";
-  } catch (const platform::EListError& e) {
-    EXPECT_EQ(e.Message(), "Cannot <Put> an Object in a sorted list!");
-  }
+  EXPECT_THROW_TEXT(list.Put(0, &probe), platform::EListError, "Cannot <Put> an Object in a sorted list!");
 
   // Without dmAccept the search stops at the first equal item it meets.
   TKeyedList unique(dmIgnore);

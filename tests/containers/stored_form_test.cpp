@@ -5,6 +5,7 @@
 #include "platform/stream.h"
 #include "tests/containers/keyed_list.h"
 #include "tests/support/bytes.h"
+#include "tests/support/expect_throw.h"
 #include "tests/support/memory_stream.h"
 #include "zip/containers/class_registry.h"
 #include "zip/containers/object_list.h"
@@ -89,25 +90,17 @@ TEST_F(StoredForm, SortedListStoresItsDuplicateModeFirstAndLoadsSorted) {
 }
 
 TEST_F(StoredForm, ClassErrors) {
-  auto expectClassError = [](auto body, const std::string& message) {
-    try {
-      body();
-      ADD_FAILURE() << "no error, expected: " << message;
-    } catch (const EClassNotFound& error) {
-      EXPECT_EQ(error.Message(), message);
-    }
-  };
   MemoryStream in(Bytes().U8(1).U32(1).U8(7).Raw("TWidget").Str());
   TObjectList loaded;
-  expectClassError([&] { loaded.ReadFromStream(in); }, "Class <TWidget> not registered");
+  EXPECT_THROW_TEXT(loaded.ReadFromStream(in), EClassNotFound, "Class <TWidget> not registered");
 
   MemoryStream out;
   TObjectList list;
   list.Add(new TUnregistered);
-  expectClassError([&] { list.WriteToStream(out); }, "Source Class <TUnregistered> not registered");
+  EXPECT_THROW_TEXT(list.WriteToStream(out), EClassNotFound, "Source Class <TUnregistered> not registered");
   TObjectList holes;
   holes.SetCount(1);
-  expectClassError([&] { holes.WriteToStream(out); }, "Nil Source Class!");
+  EXPECT_THROW_TEXT(holes.WriteToStream(out), EClassNotFound, "Nil Source Class!");
 }
 
 TEST_F(StoredForm, ObjectContainerPropertyRoundTrip) {

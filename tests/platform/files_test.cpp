@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
+#include "tests/support/expect_throw.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace platform;
@@ -43,12 +44,8 @@ TEST(FileStream, CreateReplacesTheDirectoryEntryButNotAReadOnlyFile) {
 }
 
 TEST(FileStream, OpenErrorNamesTheFileAndTheReason) {
-  try {
-    TFileStream stream("\\no\\such\\file.zip", fmOpenRead | fmShareDenyWrite);
-    FAIL() << "opened a missing file";
-  } catch (const EFOpenError& error) {
-    EXPECT_STREQ(error.what(), "Cannot open file \"\\no\\such\\file.zip\". No such file or directory");
-  }
+  EXPECT_THROW_TEXT(TFileStream("\\no\\such\\file.zip", fmOpenRead | fmShareDenyWrite), EFOpenError,
+                    "Cannot open file \"\\no\\such\\file.zip\". No such file or directory");
 }
 
 TEST(Attributes, UnixPermissionsKeepExecuteButNotSetuid) {

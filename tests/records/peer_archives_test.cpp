@@ -89,7 +89,6 @@ TEST(PeerArchives, HeadersReadAsZipfileReadsThem) {
     stream.SetPosition(end.U32At(layout::end_record::kCentralOffset));
 
     platform::TStream* current = &stream;
-    std::vector<int64_t> localOffsets;
     for (const Expected& want : entries) {
       TZipHeaderInfo entry;
       ASSERT_TRUE(entry.ReadCentral(current, nullptr));
