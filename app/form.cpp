@@ -66,6 +66,12 @@ TformUpdate::TformUpdate(UpdaterServices services, std::vector<std::string> comm
   tmr1 = new QTimer(this);
   tmr1->setInterval(kTimerInterval);
 
+  uzip1.RecreateDirs = true;
+  uzip1.OverwriteMode = zip::Always;
+  uzip1.DoAll = true;
+  uzip1.ReplaceReadOnly = true;
+  uzip1.Loaded();
+
   resize(kOuterWidth, kOuterHeight);
 }
 

@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/worker_thread.h"
 #include "platform/string_list.h"
+#include "zip/zip_extractor.h"
 
 class QLabel;
 class QProgressBar;
@@ -77,6 +78,10 @@ class TformUpdate : public QWidget {
   QProgressBar* pb1 = nullptr;
   QLabel* lblCurStatus = nullptr;
   QTimer* tmr1 = nullptr;
+  // The extraction component, set up to install archives over the
+  // installation directory: directories recreated, every entry, existing
+  // files (read-only ones too) replaced.
+  zip::TZipExtractor uzip1;
 
   // The update state. TransferDone and DownloadedCount are what the worker
   // and the user-interface thread share while the worker runs; the worker

@@ -174,6 +174,10 @@ class FormTest : public QObject {
     QCOMPARE(form.pb1->value(), 0);
     QCOMPARE(form.lblCurStatus->pos(), QPoint(8, 72));
     QCOMPARE(form.lblCurStatus->text().toStdString(), Utf8(texts::kStatusInitial));
+    QVERIFY(form.uzip1.RecreateDirs);
+    QCOMPARE(form.uzip1.OverwriteMode, zip::Always);
+    QVERIFY(form.uzip1.DoAll);
+    QVERIFY(form.uzip1.ReplaceReadOnly);
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
