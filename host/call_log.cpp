@@ -8,10 +8,13 @@ namespace velmora {
 
 namespace {
 
+// A backslash is doubled, so that a path such as "data\new.txt" cannot be
+// read back as a line break.
 std::string Escape(const std::string& text) {
   std::string escaped;
   for (char c : text) {
     switch (c) {
+      case '\\': escaped += "\\\\"; break;
       case '\r': escaped += "\\r"; break;
       case '\n': escaped += "\\n"; break;
       case '\t': escaped += "\\t"; break;

@@ -46,7 +46,7 @@ class HostLibraryTest : public QObject {
     QCOMPARE(plan.requestText, Gbk("第一行\r\n第二行"));
     QCOMPARE(plan.uploadText, Gbk("a.txt\r\n文件 b.dat\r\n"));
     QCOMPARE(library.afterSocketRead(Gbk("一.zip\r\ntwo.zip\r\n")), Gbk("一.zip\r\ntwo.zip\r\n"));
-    QVERIFY(library.uploadsuc("a.txt\r\n\tb.dat\r\n"));
+    QVERIFY(library.uploadsuc("a.txt\r\n\tb.dat\r\ndata\\new.txt\r\n"));
     QVERIFY(library.downloadsuc(Gbk("一")));
     QCOMPARE(library.getSysparameter("reboot"), std::string("yes"));
     QCOMPARE(library.imp_or_exp(0), 7);
@@ -56,7 +56,7 @@ class HostLibraryTest : public QObject {
     QCOMPARE(ReadFile(install.Path("velmora.log")),
              std::string("beforeUpdate\t\n"
                          "afterSocketRead\t一.zip\\r\\ntwo.zip\\r\\n\n"
-                         "uploadsuc\ta.txt\\r\\n\\tb.dat\\r\\n\n"
+                         "uploadsuc\ta.txt\\r\\n\\tb.dat\\r\\ndata\\\\new.txt\\r\\n\n"
                          "downloadsuc\t一\n"
                          "getSysparameter\treboot\n"
                          "imp_or_exp\t0\n"
