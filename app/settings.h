@@ -13,6 +13,9 @@
 //
 // token is the request's first line, 17 ASCII characters agreed with the
 // update-information server. The password is never written to a log or shown.
+// Values follow QSettings' INI rules: "\" is written "\\" and '"' is
+// written '\"', and a value holding ";" or "," goes in double quotes
+// (unquoted, ";" starts a comment and "," makes a list, which reads as empty).
 #pragma once
 
 #include <cstdint>

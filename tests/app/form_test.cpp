@@ -135,9 +135,9 @@ class FormTest : public QObject {
     const QStringList defaults{"127.0.0.1", "44690", "VELMORA-UPDATE-01", "127.0.0.1", "21", "anonymous", ""};
     QTest::newRow("no update.ini") << "<none>" << defaults;
     QTest::newRow("every key") << "[info]\nhost=info.local\nport=5000\ntoken=ABCDEFGHIJKLMNOPQ\n"
-                                  "[ftp]\nhost=files.local\nport=2121\nuser=用户\npassword=\"p;w\"\n"
+                                  "[ftp]\nhost=files.local\nport=2121\nuser=用户\npassword=\"p;w,x\\\\y\"\n"
                                << QStringList{"info.local", "5000", "ABCDEFGHIJKLMNOPQ", "files.local", "2121",
-                                              "用户", "p;w"};
+                                              "用户", "p;w,x\\y"};
     QTest::newRow("ports out of range or not numbers") << "[info]\nport=70000\n[ftp]\nport=x21\n" << defaults;
   }
 
