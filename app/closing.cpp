@@ -27,8 +27,17 @@ void TformUpdate::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  bool canClose = true;
-  FormCloseQuery(canClose);
+  // A step that ends while the question is open (the worker finished
+  // meanwhile) asks for the close again; that request is checked once the
+  // question has been answered, so that it is not lost on a Cancel.
+  bool canClose = false;
+  do {
+    closeRequestedWhileAsking_ = false;
+    canClose = true;
+    asking_ = true;
+    FormCloseQuery(canClose);
+    asking_ = false;
+  } while (!canClose && closeRequestedWhileAsking_);
   if (!canClose) {
     event->ignore();
     return;

@@ -161,7 +161,15 @@ std::string TformUpdate::Status() const {
   return platform::Utf8ToGbk(lblCurStatus->text().toStdString());
 }
 
-void TformUpdate::CloseForm() { close(); }
+void TformUpdate::CloseForm() {
+  // Qt ignores a close that comes while an earlier one is being decided; it
+  // is remembered instead and taken up when the question returns.
+  if (asking_) {
+    closeRequestedWhileAsking_ = true;
+    return;
+  }
+  close();
+}
 
 void TformUpdate::TerminateApplication() {
   terminated_ = true;

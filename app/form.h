@@ -110,6 +110,8 @@ class TformUpdate : public QWidget {
   std::vector<std::string> commandLine_;
   bool terminated_ = false;
   bool closed_ = false;
+  bool asking_ = false;  // FormCloseQuery is running
+  bool closeRequestedWhileAsking_ = false;
   bool placed_ = false;
 };
 

@@ -108,6 +108,28 @@ class ClosingTest : public QObject {
     QCOMPARE(setup.scripted.mainProgram->lookedFor, std::vector<std::string>{texts::kMainWindowTitle});
   }
 
+  // The worker ends and its step asks for the close while the question is
+  // open: that close is not lost, whatever the user answers afterwards.
+  void CloseRequestedWhileAsking() {
+    ClosingSetup setup("1");
+    TformUpdate& form = *setup.form;
+    form.show();
+    CountingJob job;
+    QVERIFY(form.StartWorker(job.Job()));
+    QVERIFY(Eventually([&] { return !form.TransferDone && job.steps > 0; }));
+    setup.scripted.messages->answer = [&](const ShownMessage&) {
+      form.TransferDone = true;
+      form.CloseForm();
+      return platform::IDCANCEL;
+    };
+    form.CloseForm();
+    QCOMPARE(setup.scripted.messages->shown.size(), size_t{1});
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.ApplicationTerminated());
+    QVERIFY(form.WorkerThread->Finished());
+    QCOMPARE(setup.scripted.mainProgram->lookedFor.size(), size_t{1});
+  }
+
   void NoQuestion_data() {
     QTest::addColumn<QString>("runMode");
     QTest::addColumn<QString>("worker");
