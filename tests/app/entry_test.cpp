@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
+#include "tests/support/run_command.h"
 
 using namespace app;
 using namespace app_testing;
@@ -64,6 +65,43 @@ class EntryTest : public QObject {
     QVERIFY(scripted.mainProgram->lookedFor.empty());
     QVERIFY(!std::filesystem::exists(install.Path("velmora.log")));  // the host library was not called
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+  }
+
+  // The program itself. A wrong run mode ends it before Qt starts, so it
+  // ends silently even where no display can be opened; a silent run needs
+  // no display and starts the main program again when it closes.
+  void Program_data() {
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("ran");
+    QTest::newRow("none, no display") << "" << "xcb" << false;
+    QTest::newRow("2, no display") << "2" << "xcb" << false;
+    QTest::newRow("' 1', no display") << "' 1'" << "xcb" << false;
+    QTest::newRow("0, mode 4: closes and relaunches") << "0 -x" << "offscreen" << true;
+  }
+
+  void Program() {
+    QFETCH(QString, parameters);
+    QFETCH(QString, platform);
+    QFETCH(bool, ran);
+    InstallationDir install;
+    install.PlaceHostLibrary();
+    install.WriteVelmoraIni("mode=4\n");
+    testing_support::WriteFile(install.Path("Corvane.exe"), "#!/bin/sh\ntouch started.txt\n");
+    std::filesystem::permissions(install.Path("Corvane.exe"), std::filesystem::perms::owner_all);
+
+    testing_support::CommandResult result = testing_support::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + platform.toStdString() + " " +
+            testing_support::ShellQuote(UPDATE_EXE) + " " + parameters.toStdString(),
+        install.Dir().Path());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(std::filesystem::exists(install.Path("velmora.log")), ran);
+    if (ran) {
+      QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(install.Path("started.txt")), 10000);
+    } else {
+      QCOMPARE(QString::fromStdString(result.output), QString());
+      QVERIFY(!std::filesystem::exists(install.Path("started.txt")));
+    }
   }
 
   void RunEnds_data() {
