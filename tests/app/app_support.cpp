@@ -58,15 +58,6 @@ CurrentDirectory::~CurrentDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-InstallationDir::InstallationDir() : previous_(std::filesystem::current_path().string()) {
-  std::filesystem::current_path(dir_.Path());
-}
-
-InstallationDir::~InstallationDir() {
-  std::error_code ignored;  // as above
-  std::filesystem::current_path(previous_, ignored);
-}
-
 void InstallationDir::PlaceHostLibrary(const std::string& library) const {
   std::filesystem::create_symlink(library, Path("Velmora.dll"));
 }

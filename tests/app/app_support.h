@@ -66,23 +66,6 @@ struct Scripted {
   app::UpdaterServices Services() const;
 };
 
-// A scratch installation directory that is the current directory while the
-// object lives.
-class InstallationDir {
- public:
-  InstallationDir();
-  ~InstallationDir();
-  const testing_support::ScratchDir& Dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return dir_ / name; }
-  // Places the demo host library (or another library) as Velmora.dll.
-  void PlaceHostLibrary(const std::string& library = VELMORA_DLL) const;
-  void WriteVelmoraIni(const std::string& utf8Body) const;
-
- private:
-  testing_support::ScratchDir dir_;
-  std::string previous_;
-};
-
 // Changes the current directory while the object lives.
 class CurrentDirectory {
  public:
@@ -91,6 +74,21 @@ class CurrentDirectory {
 
  private:
   std::string previous_;
+};
+
+// A scratch installation directory that is the current directory while the
+// object lives.
+class InstallationDir {
+ public:
+  const testing_support::ScratchDir& Dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  // Places the demo host library (or another library) as Velmora.dll.
+  void PlaceHostLibrary(const std::string& library = VELMORA_DLL) const;
+  void WriteVelmoraIni(const std::string& utf8Body) const;
+
+ private:
+  testing_support::ScratchDir dir_;
+  CurrentDirectory current_{dir_.Path()};
 };
 
 // The GBK form of a UTF-8 text and back (the program's texts are GBK).
