@@ -1,5 +1,7 @@
 #include "app/host_library.h"
 
+#include <cstdio>
+
 #include "platform/paths.h"
 
 namespace app {
@@ -10,6 +12,11 @@ namespace {
 std::string Copy(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 }  // namespace
+
+HostLibrary::HostLibrary(const std::string& path) : library_(path) {
+  if (!library_.Loaded())
+    std::fprintf(stderr, "update: the host library cannot be loaded: %s\n", library_.Error().c_str());
+}
 
 UpdatePlan HostLibrary::beforeUpdate() const {
   UpdatePlan plan;

@@ -38,7 +38,9 @@ struct UpdatePlan {
 // through one object.
 class HostLibrary {
  public:
-  explicit HostLibrary(const std::string& path) : library_(path) {}
+  // A library that cannot be loaded is reported on standard error with the
+  // loader's reason; the calls then give their failure results.
+  explicit HostLibrary(const std::string& path);
 
   bool Loaded() const { return library_.Loaded(); }
 

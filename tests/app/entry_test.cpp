@@ -69,23 +69,28 @@ class EntryTest : public QObject {
 
   // The program itself. A wrong run mode ends it before Qt starts, so it
   // ends silently even where no display can be opened; a silent run needs
-  // no display and starts the main program again when it closes.
+  // no display, and closing it starts the main program again.
   void Program_data() {
     QTest::addColumn<QString>("parameters");
     QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("ran");
-    QTest::newRow("none, no display") << "" << "xcb" << false;
-    QTest::newRow("2, no display") << "2" << "xcb" << false;
-    QTest::newRow("' 1', no display") << "' 1'" << "xcb" << false;
-    QTest::newRow("0, mode 4: closes and relaunches") << "0 -x" << "offscreen" << true;
+    QTest::addColumn<bool>("library");
+    QTest::addColumn<bool>("relaunch");
+    QTest::addColumn<QString>("says");  // in its output
+    QTest::newRow("none, no display") << "" << "xcb" << true << false << "";
+    QTest::newRow("2, no display") << "2" << "xcb" << true << false << "";
+    QTest::newRow("' 1', no display") << "' 1'" << "xcb" << true << false << "";
+    QTest::newRow("0, mode 4") << "0 -x" << "offscreen" << true << true << "";
+    QTest::newRow("0, no host library") << "0" << "offscreen" << false << false << "host library cannot be loaded";
   }
 
   void Program() {
     QFETCH(QString, parameters);
     QFETCH(QString, platform);
-    QFETCH(bool, ran);
+    QFETCH(bool, library);
+    QFETCH(bool, relaunch);
+    QFETCH(QString, says);
     InstallationDir install;
-    install.PlaceHostLibrary();
+    if (library) install.PlaceHostLibrary();
     install.WriteVelmoraIni("mode=4\n");
     testing_support::WriteFile(install.Path("Corvane.exe"), "#!/bin/sh\ntouch started.txt\n");
     std::filesystem::permissions(install.Path("Corvane.exe"), std::filesystem::perms::owner_all);
@@ -95,13 +100,13 @@ class EntryTest : public QObject {
             testing_support::ShellQuote(UPDATE_EXE) + " " + parameters.toStdString(),
         install.Dir().Path());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(std::filesystem::exists(install.Path("velmora.log")), ran);
-    if (ran) {
-      QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(install.Path("started.txt")), 10000);
-    } else {
-      QCOMPARE(QString::fromStdString(result.output), QString());
-      QVERIFY(!std::filesystem::exists(install.Path("started.txt")));
-    }
+    // On xcb without a display, Qt would complain and abort had it started.
+    bool endsBeforeQt = platform == "xcb";
+    if (endsBeforeQt) QCOMPARE(QString::fromStdString(result.output), QString());
+    QVERIFY2(QString::fromStdString(result.output).contains(says), result.output.c_str());
+    QCOMPARE(std::filesystem::exists(install.Path("velmora.log")), !endsBeforeQt && library);
+    if (relaunch) QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(install.Path("started.txt")), 10000);
+    else QVERIFY(!std::filesystem::exists(install.Path("started.txt")));
   }
 
   void RunEnds_data() {
