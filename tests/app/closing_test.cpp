@@ -59,6 +59,10 @@ struct CountingJob {
       sawStop = true;
     };
   }
+  // Starts the job as the form's worker and waits until it transfers.
+  bool StartedOn(TformUpdate& form) {
+    return form.StartWorker(Job()) && Eventually([&] { return !form.TransferDone && steps > 0; });
+  }
 };
 
 }  // namespace
@@ -72,8 +76,7 @@ class ClosingTest : public QObject {
     TformUpdate& form = *setup.form;
     form.show();
     CountingJob job;
-    QVERIFY(form.StartWorker(job.Job()));
-    QVERIFY(Eventually([&] { return !form.TransferDone && job.steps > 0; }));
+    QVERIFY(job.StartedOn(form));
 
     int stepsWhileAsking = -1;
     bool parkedWhileAsking = false;
@@ -115,8 +118,7 @@ class ClosingTest : public QObject {
     TformUpdate& form = *setup.form;
     form.show();
     CountingJob job;
-    QVERIFY(form.StartWorker(job.Job()));
-    QVERIFY(Eventually([&] { return !form.TransferDone && job.steps > 0; }));
+    QVERIFY(job.StartedOn(form));
     setup.scripted.messages->answer = [&](const ShownMessage&) {
       form.TransferDone = true;
       form.CloseForm();
@@ -144,8 +146,7 @@ class ClosingTest : public QObject {
     ClosingSetup setup(runMode.toStdString());
     CountingJob job;
     if (worker == "running") {
-      QVERIFY(setup.form->StartWorker(job.Job()));
-      QVERIFY(Eventually([&] { return !setup.form->TransferDone && job.steps > 0; }));
+      QVERIFY(job.StartedOn(*setup.form));
     }
     if (worker == "ended") {
       QVERIFY(setup.form->StartWorker([](WorkerControl&) {
