@@ -197,7 +197,8 @@ class TZipExtractor : public platform::TPersistent {
 
   // Closes the open part and opens part n (1-based); returns its stream.
   TLFNFileStream* SwitchToPart(int32_t n);
-  // The callback of the central-header reader: the part after the current one.
+  // The part after the current one, for the central-header reader and the
+  // decoders; EBadZipFile when no further part can be named.
   void NextPart(TZipHeaderInfo& entry, platform::TStream*& stream);
   void RequestDisk(int32_t n, std::string& name);
   void DefaultDiskPrompt(int32_t n, std::string& name);

@@ -145,8 +145,13 @@ void TExtractRun::EntryStep(int32_t index) {
     return;
   }
 
-  if (ArchiveSpansParts() && static_cast<int64_t>(entry.DiskStart()) != zip_.CurrentPart)
+  if (ArchiveSpansParts() && static_cast<int64_t>(entry.DiskStart()) != zip_.CurrentPart) {
+    // No part beyond the range of part numbers can exist; such a disk start
+    // is damage, and its 1-based number would not fit either.
+    if (entry.DiskStart() >= static_cast<uint32_t>(TZipExtractor::kMaxPartCount))
+      throw EBadZipFile(texts::kNotAValidZipFile);
     zip_.SwitchToPart(static_cast<int32_t>(entry.DiskStart()) + 1);
+  }
   int64_t dataOffset = SkipLocalHeader();
 
   TEntryDestination destination = DestinationDirectory(rules, entry);
@@ -349,7 +354,11 @@ void TExtractRun::TakeOutOfTotals(const TZipHeaderInfo& entry) {
   totalBytes_ -= entry.UncompressedSize();
 }
 
-platform::TStream* TExtractRun::NextPart() { return zip_.SwitchToPart(zip_.CurrentPart + 2); }
+platform::TStream* TExtractRun::NextPart() {
+  platform::TStream* part = nullptr;
+  zip_.NextPart(zip_.WorkEntry(), part);
+  return part;
+}
 
 void TExtractRun::DecryptCompressedBlock(uint8_t*, int32_t) {
   // Encrypted entries never reach the decoders: without decryption no
