@@ -61,7 +61,7 @@ TEST(ZipExtractList, UnreadableArchivesExitWithTwo) {
 
 TEST(ZipExtractList, WrongCommandLinesExitWithTwo) {
   ScratchDir dir;
-  for (const char* arguments : {"", "-l", "-x a.zip", "-l a.zip b.zip", "-o sometimes a.zip", "a.zip b c"}) {
+  for (const char* arguments : {"", "-l", "-x a.zip", "-l a.zip b.zip", "-o sometimes a.zip", "a.zip b c", "a.zip ''"}) {
     ToolRun run = ZipExtract(arguments, dir);
     EXPECT_EQ(run.exitCode, 2) << arguments;
     EXPECT_EQ(run.out, "");

@@ -56,7 +56,12 @@ Options ParseOptions(const std::vector<std::string>& words) {
   if (operands.empty()) throw UsageError("give an archive");
   if (operands.size() > (options.list ? 1u : 2u)) throw UsageError("too many operands");
   options.archive = operands[0];
-  if (operands.size() == 2) options.destDir = operands[1];
+  if (operands.size() == 2) {
+    // The engine reads an empty destination as the root of the file system;
+    // an empty word here is far more likely an unset shell variable.
+    if (operands[1].empty()) throw UsageError("DESTDIR is empty");
+    options.destDir = operands[1];
+  }
   return options;
 }
 
