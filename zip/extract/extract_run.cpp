@@ -19,7 +19,6 @@ namespace {
 
 constexpr int64_t kEncryptionHeaderSize = 12;
 constexpr size_t kSkipByReading = 1024;  // local name and extra field up to this are read over
-constexpr uint8_t kHostUnix = 3;  // high byte of VersionMadeBy
 
 constexpr uint32_t kUnixTypeMask = 0170000;  // of the Unix mode in the high 16 bits
 constexpr uint32_t kUnixSymlink = 0120000;
@@ -32,7 +31,7 @@ constexpr uint32_t kUnixSymlink = 0120000;
 // passed on either.
 uint32_t AttributesFor(const TZipHeaderInfo& entry) {
   uint32_t unixMode = entry.ExternalAttributes >> 16;
-  if ((entry.VersionMadeBy >> 8) == kHostUnix && (unixMode & kUnixTypeMask) != kUnixSymlink)
+  if (layout::HostSystem(entry.VersionMadeBy) == layout::kHostUnix && (unixMode & kUnixTypeMask) != kUnixSymlink)
     return entry.ExternalAttributes;
   return entry.ExternalAttributes & 0xFFFF;
 }

@@ -142,6 +142,7 @@ inline constexpr uint16_t kUtf8Names = 0x0800;  // name (and comment) in UTF-8
 
 // The high byte of "version made by" names the host system.
 inline constexpr uint8_t kHostMsDos = 0;
+inline constexpr uint8_t kHostUnix = 3;
 inline constexpr uint8_t HostSystem(uint16_t versionMadeBy) { return static_cast<uint8_t>(versionMadeBy >> 8); }
 
 // Reads little-endian numbers from a byte array, at named offsets or in
