@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include "platform/paths.h"
 
@@ -33,13 +32,7 @@ bool DirectoryExists(const std::string& name) {
 
 bool CreateDir(const std::string& name) { return ::mkdir(ToOsPath(name).c_str(), 0777) == 0; }
 
-bool RemoveDir(const std::string& name) { return ::rmdir(ToOsPath(name).c_str()) == 0; }
-
 bool DeleteFile(const std::string& name) { return ::unlink(ToOsPath(name).c_str()) == 0; }
-
-bool RenameFile(const std::string& from, const std::string& to) {
-  return std::rename(ToOsPath(from).c_str(), ToOsPath(to).c_str()) == 0;
-}
 
 int64_t FileGetAttr(const std::string& name) {
   struct stat info {};

@@ -25,9 +25,7 @@ constexpr uint32_t faArchive = 0x20;
 bool FileExists(const std::string& name);       // an existing file that is not a directory
 bool DirectoryExists(const std::string& name);  // an existing directory
 bool CreateDir(const std::string& name);        // one level; false when it fails
-bool RemoveDir(const std::string& name);
 bool DeleteFile(const std::string& name);
-bool RenameFile(const std::string& from, const std::string& to);
 
 // DOS attributes of a file or directory; -1 when it does not exist.
 int64_t FileGetAttr(const std::string& name);
