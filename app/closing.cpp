@@ -27,6 +27,12 @@ void TformUpdate::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // The user cannot close the window while the archives are installed; the
+  // installation step closes it when it is done.
+  if (installing_) {
+    event->ignore();
+    return;
+  }
   // A step that ends while the question is open (the worker finished
   // meanwhile) asks for the close again; that request is checked once the
   // question has been answered, so that it is not lost on a Cancel.

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "app/form.h"
+#include "app/install_journal.h"
+#include "app/installation_paths.h"
+#include "platform/paths.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -14,6 +17,9 @@ bool IsRunMode(const std::vector<std::string>& parameters) {
 
 int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices& services) {
   if (!IsRunMode(parameters)) return 0;
+  // Before anything else, an installation that a killed run left half done
+  // is put back (the host library itself may be one of its files).
+  RestoreInterruptedInstallation(InstallDirOf(platform::GetCurrentDir()));
   // The updater ends when its form closes or a step tells it to, never
   // because a message box of a silent run (with no window shown) closed.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -22,6 +28,9 @@ int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices
                                                              uint32_t flags) {
     return messages->Show(text, caption, flags, nullptr);
   });
+  // The engine drains the event queue while it extracts, so the window
+  // stays painted; the installation step keeps anything from starting.
+  platform::SetMessagePumpHook([] { QCoreApplication::processEvents(); });
 
   auto form = std::make_unique<TformUpdate>(services, parameters);
   formUpdate = form.get();
@@ -32,6 +41,7 @@ int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices
   }
   form.reset();
   platform::SetMessageBoxHook(nullptr);
+  platform::SetMessagePumpHook(nullptr);
   return 0;
 }
 

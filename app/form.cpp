@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/host_library.h"
+#include "app/installation_paths.h"
 #include "app/qt_text.h"
 #include "app/request_lines.h"
 #include "app/texts.h"
@@ -65,11 +66,18 @@ TformUpdate::TformUpdate(UpdaterServices services, std::vector<std::string> comm
 
   tmr1 = new QTimer(this);
   tmr1->setInterval(kTimerInterval);
+  connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
 
   uzip1.RecreateDirs = true;
   uzip1.OverwriteMode = zip::Always;
   uzip1.DoAll = true;
   uzip1.ReplaceReadOnly = true;
+  // The installation journal records what the engine is about to create or
+  // replace; a journal that cannot record ends the archive's extraction.
+  uzip1.OnStartUnZipInfo = [this](zip::TZipExtractor*, int32_t, int64_t, bool&) { JournalDirectoryEntries(); };
+  uzip1.OnStartUnZip = [this](zip::TZipExtractor*, int32_t, std::string& FName, bool&) {
+    if (journal_) journal_->RecordFile(FName);
+  };
   uzip1.Loaded();
 
   resize(kOuterWidth, kOuterHeight);
@@ -103,8 +111,8 @@ void TformUpdate::FormCreate() {
   DownloadList.Clear();
   UploadList.Clear();
   RequestLines.Clear();
-  InstallDir = currentDir + "\\";
-  UpdateFileDir = InstallDir + "updatefile\\";
+  InstallDir = InstallDirOf(currentDir);
+  UpdateFileDir = UpdateFileDirOf(InstallDir);
   Settings = LoadSettings(InstallDir);
 
   switch (plan.mode) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/install_journal.h"
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/worker_thread.h"
@@ -69,6 +70,17 @@ class TformUpdate : public QWidget {
   std::string ParamStr(size_t index) const;
   const UpdaterServices& Services() const { return services_; }
 
+  // The timer's handler: waits for the worker, then installs every archive
+  // when all of them arrived, or closes the form.
+  void tmr1Timer();
+  // The installation step: the main program, the backup, every archive of
+  // DownloadList extracted over InstallDir (each undone when it fails), the
+  // host library's verdict, then the form closes.
+  void Install();
+  // Installing from the start of Install until the form closes: the window
+  // takes no input and the user cannot close it.
+  bool Installing() const { return installing_; }
+
   // Closing: may refuse while the worker runs, then stops the worker and
   // starts the main program again when its window is not open.
   void FormCloseQuery(bool& CanClose);
@@ -106,6 +118,18 @@ class TformUpdate : public QWidget {
  private:
   void PlaceWindow();
 
+  // Steps of Install (app/installation.cpp).
+  // The main program and the backup; false when the installation ends here.
+  bool PrepareInstallation();
+  bool InstallArchives();
+  // One archive, undone when its extraction raises; false then.
+  bool InstallArchive(const std::string& archive);
+  void ReportUpdateFailed();
+  void FinishInstallation();
+  // Records the directory entries of the archive being extracted in the
+  // journal, before the engine creates them.
+  void JournalDirectoryEntries();
+
   UpdaterServices services_;
   std::vector<std::string> commandLine_;
   bool terminated_ = false;
@@ -113,6 +137,10 @@ class TformUpdate : public QWidget {
   bool asking_ = false;  // FormCloseQuery is running
   bool closeRequestedWhileAsking_ = false;
   bool placed_ = false;
+  bool installing_ = false;
+  // The journal of the archive being installed; the engine's events record
+  // into it.
+  std::unique_ptr<TInstallJournal> journal_;
 };
 
 // The form instance (the worker reaches the form through it).

@@ -5,6 +5,7 @@
 #include "app/pending_steps.h"
 #include "platform/desktop/programs.h"
 #include "platform/desktop/windows.h"
+#include "platform/processes.h"
 
 namespace app {
 
@@ -17,6 +18,9 @@ class DesktopMainProgram : public MainProgram {
     // Nothing is reported either way: the relaunch is a courtesy to the user.
     platform::StartDetached(path);
   }
+  bool Running(const std::string& executable) override { return platform::isProcessRunning(executable); }
+  // The result is not used: the installation goes on either way.
+  void Terminate(const std::string& executable) override { platform::killProcess(executable); }
 };
 
 }  // namespace

@@ -25,7 +25,7 @@ class MessageService {
   virtual int Show(const std::string& text, const std::string& caption, uint32_t flags, QWidget* owner) = 0;
 };
 
-// The product's main program, as closing sees it.
+// The product's main program, as the installation step and closing see it.
 class MainProgram {
  public:
   virtual ~MainProgram() = default;
@@ -34,6 +34,10 @@ class MainProgram {
   // Starts the program file (internal path), detached; the outcome is not
   // looked at.
   virtual void Start(const std::string& path) = 0;
+  // A running process has this executable name (ASCII letter case ignored).
+  virtual bool Running(const std::string& executable) = 0;
+  // Ends every process with this executable name, not waiting for it.
+  virtual void Terminate(const std::string& executable) = 0;
 };
 
 // The exchange with the update-information server (socketClient1). Open

@@ -8,6 +8,7 @@
 #include "platform/desktop/programs.h"
 #include "platform/desktop/windows.h"
 #include "platform/encoding.h"
+#include "platform/processes.h"
 
 namespace app_testing {
 
@@ -27,6 +28,15 @@ bool RecordingMainProgram::WindowOpen(const std::string& title) {
 void RecordingMainProgram::Start(const std::string& path) {
   started.push_back(path);
   if (reallyStart) platform::StartDetached(path);
+}
+
+bool RecordingMainProgram::Running(const std::string& executable) {
+  return running ? *running : platform::isProcessRunning(executable);
+}
+
+void RecordingMainProgram::Terminate(const std::string& executable) {
+  terminated.push_back(executable);
+  if (!running) platform::killProcess(executable);
 }
 
 void RecordingExchange::Open(app::TformUpdate& form) {

@@ -40,6 +40,12 @@ class RecordingMainProgram : public app::MainProgram {
   std::vector<std::string> started;    // paths, internal form
   std::optional<bool> windowOpen;      // when set, the answer instead of the desktop's
   bool reallyStart = false;
+  // The process list: running, when set, is the answer instead of the
+  // system's, and a termination is then only recorded.
+  bool Running(const std::string& executable) override;
+  void Terminate(const std::string& executable) override;
+  std::optional<bool> running;
+  std::vector<std::string> terminated;
 };
 
 class RecordingExchange : public app::InfoExchange {

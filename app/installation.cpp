@@ -1,0 +1,167 @@
+// The installation step: on the ticks of tmr1, once the worker has ended,
+// the downloaded archives are installed over the installation directory.
+//
+// The extraction of an archive can end with an exception (an archive that
+// cannot be opened, data that end early, corrupt Deflate data, a full disk).
+// Every archive is therefore installed under a journal: a failure puts back
+// what that archive had replaced and removes what it had created, the update
+// is reported as failed without afterUpdate, the archives not installed stay
+// in UpdateFileDir for the next run, and the form closes as after any other
+// failure.
+#include <QTimer>
+#include <cstdio>
+
+#include "app/form.h"
+#include "app/host_library.h"
+#include "app/texts.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/ui_hooks.h"
+#include "zip/extract/destination.h"
+
+namespace app {
+
+namespace {
+
+// The main program as the process list shows it.
+constexpr char kMainProgramExecutable[] = "Corvane.exe";
+// getSysparameter's parameter, and the one answer that means the main
+// program must not run while installing (exact, letter case included).
+constexpr char kRebootParameter[] = "reboot";
+constexpr char kRebootRequired[] = "yes";
+constexpr int32_t kExportBackup = 0;
+constexpr int32_t kBackupSucceeded = 1;
+
+}  // namespace
+
+void TformUpdate::tmr1Timer() {
+  // While the quit question is open, its answer comes first: OK closes the
+  // form, Cancel lets a later tick install.
+  if (asking_ || installing_) return;
+  if (!TransferDone) return;
+  if (DownloadedCount != 0 && DownloadedCount == DownloadList.Count()) {
+    Install();
+    return;
+  }
+  CloseForm();  // the worker ended early, or there was nothing to download
+}
+
+void TformUpdate::Install() {
+  tmr1->stop();
+  SetStatus(texts::kStatusInstalling);
+  // The engine lets the main loop run while it extracts: no input and no
+  // user close may start anything else meanwhile.
+  installing_ = true;
+  setEnabled(false);
+  if (!PrepareInstallation()) return;
+
+  if (InstallArchives()) {
+    bool updated = false;
+    {
+      HostLibrary library(services_.hostLibraryPath(InstallDir));
+      updated = library.afterUpdate();
+    }
+    if (updated) {
+      SetStatus(texts::kStatusUpdated);
+      showDialgOrnot(texts::kMsgUpdated, texts::kCaptionUpdated);
+    } else {
+      ReportUpdateFailed();
+    }
+  } else {
+    ReportUpdateFailed();
+  }
+  FinishInstallation();
+}
+
+bool TformUpdate::PrepareInstallation() {
+  int32_t backup = 0;
+  {
+    // One loading for the question and the backup.
+    HostLibrary library(services_.hostLibraryPath(InstallDir));
+    if (services_.mainProgram->Running(kMainProgramExecutable) &&
+        library.getSysparameter(kRebootParameter) == kRebootRequired) {
+      if (RunMode == "0") {
+        int answer = services_.messages->Show(texts::kMsgQuitToInstall, texts::kCaptionProgramExit,
+                                              platform::MB_YESNO | platform::MB_ICONQUESTION, nullptr);
+        if (answer != platform::IDYES) {
+          // Nothing installed; the archives stay for the next run.
+          FinishInstallation();
+          return false;
+        }
+      }
+      services_.mainProgram->Terminate(kMainProgramExecutable);
+      // The rest of the update is an interactive run, messages included.
+      RunMode = "1";
+      show();
+      raise();
+      activateWindow();
+    }
+    backup = library.imp_or_exp(kExportBackup);
+  }
+  if (backup != kBackupSucceeded) {
+    showDialgOrnot(texts::kMsgBackupFailed, texts::kCaptionUpdateFailed);
+    // Ends without closing the form: no relaunch, nothing installed.
+    TerminateApplication();
+    return false;
+  }
+  return true;
+}
+
+bool TformUpdate::InstallArchives() {
+  for (const std::string& name : DownloadList) {
+    std::string archive = UpdateFileDir + name;
+    if (!InstallArchive(archive)) return false;
+    platform::DeleteFile(archive);  // one left behind is only disk space
+  }
+  return true;
+}
+
+bool TformUpdate::InstallArchive(const std::string& archive) {
+  journal_ = std::make_unique<TInstallJournal>(InstallDir, UpdateFileDir);
+  try {
+    journal_->Begin();
+    uzip1.SetZipName(archive);
+    uzip1.SetDestDir(InstallDir);
+    uzip1.UnZip();  // the count of files extracted is not used
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "update: %s could not be installed: %s\n", platform::GbkToUtf8(archive).c_str(),
+                 platform::GbkToUtf8(error.what()).c_str());
+    // The engine keeps a failed archive open; it is let go, as it stays in
+    // UpdateFileDir for the next run.
+    uzip1.ResetArchive();
+    if (!journal_->Restore())
+      std::fprintf(stderr, "update: the installation could not be put back; the next start tries again\n");
+    journal_.reset();
+    return false;
+  }
+  journal_->Drop();
+  journal_.reset();
+  return true;
+}
+
+void TformUpdate::JournalDirectoryEntries() {
+  zip::TSortedZip* entries = uzip1.SortedEntries();
+  if (!journal_ || entries == nullptr) return;
+  zip::TDestinationRules rules(uzip1.DestDir(), uzip1.RecreateDirs, &uzip1.RelativePathList);
+  for (int32_t i = 0; i < entries->Count(); ++i) {
+    const zip::TZipHeaderInfo& entry = *entries->Entry(i);
+    if (!entry.Selected || !entry.IsDirectory()) continue;
+    zip::TEntryDestination destination = zip::DestinationDirectory(rules, entry);
+    // Those the engine passes over are never created.
+    if (zip::InsideDestination(rules, destination, destination.directory, true))
+      journal_->RecordDirectory(destination.directory);
+  }
+}
+
+void TformUpdate::ReportUpdateFailed() {
+  SetStatus(texts::kStatusUpdateFailed);
+  showDialgOrnot(texts::kMsgUpdateFailed, texts::kCaptionUpdateFailed);
+}
+
+void TformUpdate::FinishInstallation() {
+  setEnabled(true);
+  installing_ = false;
+  CloseForm();
+}
+
+}  // namespace app
