@@ -72,12 +72,6 @@ TformUpdate::TformUpdate(UpdaterServices services, std::vector<std::string> comm
   uzip1.OverwriteMode = zip::Always;
   uzip1.DoAll = true;
   uzip1.ReplaceReadOnly = true;
-  // The installation journal records what the engine is about to create or
-  // replace; a journal that cannot record ends the archive's extraction.
-  uzip1.OnStartUnZipInfo = [this](zip::TZipExtractor*, int32_t, int64_t, bool&) { JournalDirectoryEntries(); };
-  uzip1.OnStartUnZip = [this](zip::TZipExtractor*, int32_t, std::string& FName, bool&) {
-    if (journal_) journal_->RecordFile(FName);
-  };
   uzip1.Loaded();
 
   resize(kOuterWidth, kOuterHeight);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/install_journal.h"
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/worker_thread.h"
@@ -121,14 +120,11 @@ class TformUpdate : public QWidget {
   // Steps of Install (app/installation.cpp).
   // The main program and the backup; false when the installation ends here.
   bool PrepareInstallation();
+  // Every archive in list order, each undone when its extraction raises;
+  // false then, and the archives from there on stay.
   bool InstallArchives();
-  // One archive, undone when its extraction raises; false then.
-  bool InstallArchive(const std::string& archive);
   void ReportUpdateFailed();
   void FinishInstallation();
-  // Records the directory entries of the archive being extracted in the
-  // journal, before the engine creates them.
-  void JournalDirectoryEntries();
 
   UpdaterServices services_;
   std::vector<std::string> commandLine_;
@@ -138,9 +134,6 @@ class TformUpdate : public QWidget {
   bool closeRequestedWhileAsking_ = false;
   bool placed_ = false;
   bool installing_ = false;
-  // The journal of the archive being installed; the engine's events record
-  // into it.
-  std::unique_ptr<TInstallJournal> journal_;
 };
 
 // The form instance (the worker reaches the form through it).

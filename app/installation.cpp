@@ -9,15 +9,13 @@
 // in UpdateFileDir for the next run, and the form closes as after any other
 // failure.
 #include <QTimer>
-#include <cstdio>
 
 #include "app/form.h"
 #include "app/host_library.h"
+#include "app/journaled_extraction.h"
 #include "app/texts.h"
-#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
-#include "zip/extract/destination.h"
 
 namespace app {
 
@@ -110,47 +108,10 @@ bool TformUpdate::PrepareInstallation() {
 bool TformUpdate::InstallArchives() {
   for (const std::string& name : DownloadList) {
     std::string archive = UpdateFileDir + name;
-    if (!InstallArchive(archive)) return false;
+    if (!ExtractUnderJournal(uzip1, archive, InstallDir, UpdateFileDir)) return false;
     platform::DeleteFile(archive);  // one left behind is only disk space
   }
   return true;
-}
-
-bool TformUpdate::InstallArchive(const std::string& archive) {
-  journal_ = std::make_unique<TInstallJournal>(InstallDir, UpdateFileDir);
-  try {
-    journal_->Begin();
-    uzip1.SetZipName(archive);
-    uzip1.SetDestDir(InstallDir);
-    uzip1.UnZip();  // the count of files extracted is not used
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "update: %s could not be installed: %s\n", platform::GbkToUtf8(archive).c_str(),
-                 platform::GbkToUtf8(error.what()).c_str());
-    // The engine keeps a failed archive open; it is let go, as it stays in
-    // UpdateFileDir for the next run.
-    uzip1.ResetArchive();
-    if (!journal_->Restore())
-      std::fprintf(stderr, "update: the installation could not be put back; the next start tries again\n");
-    journal_.reset();
-    return false;
-  }
-  journal_->Drop();
-  journal_.reset();
-  return true;
-}
-
-void TformUpdate::JournalDirectoryEntries() {
-  zip::TSortedZip* entries = uzip1.SortedEntries();
-  if (!journal_ || entries == nullptr) return;
-  zip::TDestinationRules rules(uzip1.DestDir(), uzip1.RecreateDirs, &uzip1.RelativePathList);
-  for (int32_t i = 0; i < entries->Count(); ++i) {
-    const zip::TZipHeaderInfo& entry = *entries->Entry(i);
-    if (!entry.Selected || !entry.IsDirectory()) continue;
-    zip::TEntryDestination destination = zip::DestinationDirectory(rules, entry);
-    // Those the engine passes over are never created.
-    if (zip::InsideDestination(rules, destination, destination.directory, true))
-      journal_->RecordDirectory(destination.directory);
-  }
 }
 
 void TformUpdate::ReportUpdateFailed() {

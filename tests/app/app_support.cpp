@@ -36,7 +36,13 @@ bool RecordingMainProgram::Running(const std::string& executable) {
 
 void RecordingMainProgram::Terminate(const std::string& executable) {
   terminated.push_back(executable);
-  if (!running) platform::killProcess(executable);
+  if (!running) {
+    platform::killProcess(executable);
+    return;
+  }
+  // The scripted program ends, and its window with it.
+  running = false;
+  if (windowOpen) windowOpen = false;
 }
 
 void RecordingExchange::Open(app::TformUpdate& form) {

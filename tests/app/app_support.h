@@ -41,7 +41,8 @@ class RecordingMainProgram : public app::MainProgram {
   std::optional<bool> windowOpen;      // when set, the answer instead of the desktop's
   bool reallyStart = false;
   // The process list: running, when set, is the answer instead of the
-  // system's, and a termination is then only recorded.
+  // system's, and a termination then ends the scripted program (running and
+  // an open window become false) instead of real processes.
   bool Running(const std::string& executable) override;
   void Terminate(const std::string& executable) override;
   std::optional<bool> running;

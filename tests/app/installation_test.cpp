@@ -1,0 +1,424 @@
+// The installation step in process: archives made by Info-ZIP zip lie in
+// updatefile\, the worker's results are set as a finished worker leaves
+// them, and the timer ticks once. The host library is the demo library.
+#include <sys/stat.h>
+
+#include <QtTest>
+#include <filesystem>
+#include <map>
+
+#include "app/form.h"
+#include "app/texts.h"
+#include "platform/ui_hooks.h"
+#include "tests/app/app_support.h"
+#include "tests/support/run_command.h"
+#include "zip/records/record_layouts.h"
+
+using namespace app;
+using namespace app_testing;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;  // name (with "/") -> content
+
+int ModeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+void PutU32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint16_t U16At(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+uint32_t U32At(const std::string& bytes, size_t at) { return U16At(bytes, at) | uint32_t{U16At(bytes, at + 2)} << 16; }
+
+// The offset of the central header of the entry name.
+size_t CentralHeaderOf(const std::string& zip, const std::string& name) {
+  namespace central = zip::layout::central;
+  const std::string signature("PK\1\2", 4);
+  for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 1))
+    if (zip.compare(at + central::kSize, name.size(), name) == 0 && U16At(zip, at + central::kNameLength) == name.size())
+      return at;
+  return std::string::npos;
+}
+
+// Ways an archive is damaged after zip made it; its last entry is named
+// "last.bin" (stored) or "last.txt" (deflated).
+enum class Damage {
+  kNone,
+  kBadCrc,          // the directory's CRC-32 of one entry is wrong
+  kDataEndEarly,    // the last entry's data lie beyond the end of the file
+  kCorruptDeflate,  // the last entry's Deflate data start with a reserved block type
+  kNotAnArchive,    // not a ZIP archive at all
+};
+
+void Damaged(std::string& zip, Damage damage, const std::string& entry) {
+  namespace central = zip::layout::central;
+  namespace local = zip::layout::local;
+  size_t header = CentralHeaderOf(zip, entry);
+  QVERIFY2(damage == Damage::kNone || damage == Damage::kNotAnArchive || header != std::string::npos, entry.c_str());
+  size_t localHeader = header == std::string::npos ? 0 : U32At(zip, header + central::kLocalOffset);
+  switch (damage) {
+    case Damage::kNone:
+      break;
+    case Damage::kBadCrc:
+      PutU32(zip, header + central::kCrc32, ~U32At(zip, header + central::kCrc32));
+      break;
+    case Damage::kDataEndEarly:
+      // The local extra field claims the largest length, so the data would
+      // begin past the end of the (small) archive; the directory is intact.
+      zip[localHeader + local::kExtraLength] = '\xFF';
+      zip[localHeader + local::kExtraLength + 1] = '\xFF';
+      break;
+    case Damage::kCorruptDeflate: {
+      size_t data = localHeader + local::kSize + U16At(zip, localHeader + local::kNameLength) +
+                    U16At(zip, localHeader + local::kExtraLength);
+      zip[data] = '\x07';  // final block, type 3: reserved
+      break;
+    }
+    case Damage::kNotAnArchive:
+      zip = "this is no archive at all, only text that ends here\n";
+      break;
+  }
+}
+
+// An installation with the demo host library and a data folder to back up,
+// a form past FormCreate in mode 2 (no exchange running), and archives made
+// by zip in updatefile\.
+class Installation {
+ public:
+  Installation(const std::string& runMode, const std::string& velmoraIni) : runMode_(runMode) {
+    install.PlaceHostLibrary();
+    install.WriteVelmoraIni("mode=2\n" + velmoraIni);
+    Write("data/product.db", "product data");
+    fs::create_directories(install.Path("updatefile"));
+    scripted.mainProgram->running = false;
+    scripted.mainProgram->windowOpen = false;
+  }
+
+  void Write(const std::string& name, const std::string& content, int mode = 0644) const {
+    fs::create_directories(fs::path(install.Path(name)).parent_path());
+    WriteFile(install.Path(name), content);
+    fs::permissions(install.Path(name), static_cast<fs::perms>(mode));
+  }
+  std::string Read(const std::string& name) const {
+    return fs::exists(install.Path(name)) ? ReadFile(install.Path(name)) : "<missing>";
+  }
+
+  // Makes updatefile/<name> from files with zip (a name ending in ".bin" is
+  // stored, the others deflated) and adds it to the download list.
+  void AddArchive(const std::string& name, const Files& files, Damage damage = Damage::kNone,
+                  const std::string& damagedEntry = "") {
+    std::string staging = install.Path("staging-" + name);
+    std::string names;
+    for (const auto& [file, content] : files) {
+      fs::create_directories(fs::path(staging + "/" + file).parent_path());
+      WriteFile(staging + "/" + file, content);
+      names += " " + testing_support::ShellQuote(file);
+    }
+    std::string archive = install.Path("updatefile/" + name);
+    auto made = testing_support::RunCommand("zip -q -X -n .bin " + testing_support::ShellQuote(archive) + names, staging);
+    QVERIFY2(made.exitCode == 0, made.output.c_str());
+    fs::remove_all(staging);
+    std::string bytes = ReadFile(archive);
+    Damaged(bytes, damage, damagedEntry);
+    WriteFile(archive, bytes);
+    archives.push_back(name);
+  }
+
+  // The worker has ended with every archive downloaded; one tick.
+  void Tick() {
+    form = std::make_unique<TformUpdate>(scripted.Services(), std::vector<std::string>{runMode_});
+    formUpdate = form.get();
+    form->FormCreate();
+    for (const std::string& name : archives) form->DownloadList.Add(Gbk(name));
+    form->DownloadedCount = static_cast<int32_t>(archives.size());
+    form->TransferDone = true;
+    form->tmr1Timer();
+  }
+
+  bool HostLibraryCalled(const std::string& exportName) const {
+    return ("\n" + Read("velmora.log")).find("\n" + exportName + "\t") != std::string::npos;
+  }
+  bool ArchiveKept(const std::string& name) const { return fs::exists(install.Path("updatefile/" + name)); }
+  bool JournalLeft() const { return fs::exists(install.Path("updatefile/.install-journal")); }
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> captions;
+    for (const ShownMessage& shown : scripted.messages->shown) captions.push_back(Utf8(shown.caption));
+    return captions;
+  }
+
+  InstallationDir install;
+  Scripted scripted;
+  std::vector<std::string> archives;
+  std::unique_ptr<TformUpdate> form;
+
+ private:
+  std::string runMode_;
+};
+
+}  // namespace
+
+class InstallationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void EveryArchiveInstalledInListOrder() {
+    Installation setup("1", "");
+    setup.Write("a.txt", "old a");
+    setup.Write("readonly.txt", "old read-only", 0444);
+    setup.Write("bin/tool.sh", "#!/bin/sh\necho old\n", 0755);
+    setup.AddArchive("first.zip", {{"a.txt", "first a"},
+                                   {"readonly.txt", "new read-only"},
+                                   {"bin/tool.sh", "#!/bin/sh\necho new\n"},
+                                   {"new/sub/n.txt", "new file"}});
+    setup.AddArchive("second.zip", {{"a.txt", "second a"}});
+    setup.Tick();
+    TformUpdate& form = *setup.form;
+
+    QCOMPARE(setup.Read("a.txt"), std::string("second a"));  // the later archive wins
+    QCOMPARE(setup.Read("readonly.txt"), std::string("new read-only"));
+    QCOMPARE(setup.Read("bin/tool.sh"), std::string("#!/bin/sh\necho new\n"));
+    QCOMPARE(setup.Read("new/sub/n.txt"), std::string("new file"));
+    QVERIFY(!setup.ArchiveKept("first.zip"));
+    QVERIFY(!setup.ArchiveKept("second.zip"));
+    QVERIFY(!setup.JournalLeft());
+    QCOMPARE(setup.Read("backup/product.db"), std::string("product data"));
+    QVERIFY(setup.HostLibraryCalled("imp_or_exp"));
+    QVERIFY(setup.HostLibraryCalled("afterUpdate"));
+    QVERIFY(!setup.HostLibraryCalled("getSysparameter"));  // the main program is not running
+
+    QCOMPARE(Utf8(form.Status()), std::string("更新完成！"));
+    QCOMPARE(setup.scripted.messages->shown.size(), size_t{1});
+    QCOMPARE(Utf8(setup.scripted.messages->shown[0].text), std::string("您已经成功更新到最新版本！"));
+    QCOMPARE(Utf8(setup.scripted.messages->shown[0].caption), std::string("更新成功！"));
+    QVERIFY(form.isEnabled());
+    QVERIFY(!form.Installing());
+    QVERIFY(!form.tmr1->isActive());
+    QVERIFY(form.ApplicationTerminated());             // the form closed
+    QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});  // relaunched
+  }
+
+  void RunningMainProgram_data() {
+    QTest::addColumn<QString>("runMode");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("reboot");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("terminated");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QStringList>("captions");  // of the boxes shown, in order
+    const QString done = "更新成功！";
+    const QString question = "程序退出";
+    QTest::newRow("interactive, yes: ended without a question") << "1" << true << "yes" << 0 << false << true << true
+                                                                << QStringList{done};
+    QTest::newRow("silent, yes, answered Yes: ended, turns interactive")
+        << "0" << true << "yes" << platform::IDYES << true << true << true << QStringList{question, done};
+    QTest::newRow("silent, yes, answered No: nothing installed")
+        << "0" << true << "yes" << platform::IDNO << true << false << false << QStringList{question};
+    QTest::newRow("interactive, YES is not yes: installed while it runs")
+        << "1" << true << "YES" << 0 << false << false << true << QStringList{done};
+    QTest::newRow("silent, no: installed while it runs") << "0" << true << "no" << 0 << false << false << true
+                                                         << QStringList{};
+    QTest::newRow("not running, yes: nothing asked") << "0" << false << "yes" << 0 << false << false << true
+                                                     << QStringList{};
+  }
+
+  void RunningMainProgram() {
+    QFETCH(QString, runMode);
+    QFETCH(bool, running);
+    QFETCH(QString, reboot);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, terminated);
+    QFETCH(bool, installed);
+    QFETCH(QStringList, captions);
+    Installation setup(runMode.toStdString(), "reboot=" + reboot.toStdString() + "\n");
+    // The main program's window is open while it runs; ending it closes it.
+    setup.scripted.mainProgram->running = running;
+    setup.scripted.mainProgram->windowOpen = running;
+    std::vector<bool> visibleWhenShown;
+    setup.scripted.messages->answer = [answer, &visibleWhenShown](const ShownMessage&) {
+      visibleWhenShown.push_back(formUpdate->isVisible());
+      return answer;
+    };
+    setup.Write("a.txt", "old a");
+    setup.AddArchive("update.zip", {{"a.txt", "new a"}});
+    setup.Tick();
+    TformUpdate& form = *setup.form;
+
+    QStringList shown;
+    for (const std::string& caption : setup.Captions()) shown << QString::fromStdString(caption);
+    QCOMPARE(shown, captions);
+    if (asked) {
+      const ShownMessage& question = setup.scripted.messages->shown.at(0);
+      QCOMPARE(Utf8(question.text), std::string("更新下载完成，是否立即退出重启程序安装更新？"));
+      QCOMPARE(question.flags, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    }
+    QCOMPARE(setup.HostLibraryCalled("getSysparameter"), running);
+    QCOMPARE(setup.scripted.mainProgram->terminated.size(), size_t{terminated ? 1u : 0u});
+    if (terminated) {
+      QCOMPARE(setup.scripted.mainProgram->terminated[0], std::string("Corvane.exe"));
+      QCOMPARE(form.RunMode, std::string("1"));
+      QVERIFY(visibleWhenShown.back());  // the final message with the window shown
+    }
+    QCOMPARE(setup.Read("a.txt"), std::string(installed ? "new a" : "old a"));
+    QCOMPARE(setup.ArchiveKept("update.zip"), !installed);
+    QCOMPARE(setup.HostLibraryCalled("imp_or_exp"), installed);
+    QCOMPARE(setup.HostLibraryCalled("afterUpdate"), installed);
+    QVERIFY(form.ApplicationTerminated());
+    // Started again only when it is not running (its window is not open).
+    QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{running && !terminated ? 0u : 1u});
+  }
+
+  void BackupFailureEndsWithoutInstallingOrRelaunching() {
+    Installation setup("1", "backup=0\n");
+    setup.Write("a.txt", "old a");
+    setup.AddArchive("update.zip", {{"a.txt", "new a"}});
+    setup.Tick();
+    QCOMPARE(setup.Captions(), std::vector<std::string>{"更新失败"});
+    QCOMPARE(Utf8(setup.scripted.messages->shown[0].text), std::string("备份失败:导出数据失败！"));
+    QCOMPARE(setup.Read("a.txt"), std::string("old a"));
+    QVERIFY(setup.ArchiveKept("update.zip"));
+    QVERIFY(!setup.HostLibraryCalled("afterUpdate"));
+    QVERIFY(setup.form->ApplicationTerminated());
+    QVERIFY(setup.scripted.mainProgram->lookedFor.empty());  // closing did not run
+    QVERIFY(setup.scripted.mainProgram->started.empty());
+  }
+
+  void AfterUpdateFalseIsReportedAsFailed() {
+    Installation setup("1", "after_update=0\n");
+    setup.AddArchive("update.zip", {{"a.txt", "new a"}});
+    setup.Tick();
+    QCOMPARE(setup.Read("a.txt"), std::string("new a"));
+    QCOMPARE(Utf8(setup.form->Status()), std::string("更新失败！"));
+    QCOMPARE(setup.Captions(), std::vector<std::string>{"更新失败"});
+    QCOMPARE(Utf8(setup.scripted.messages->shown[0].text), std::string("更新失败，请稍后再试！"));
+    QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});
+  }
+
+  void BadCrcDeletesThatFileAndInstallsTheRest() {
+    Installation setup("1", "");
+    setup.AddArchive("update.zip", {{"good.txt", "good"}, {"bad.txt", "bad data"}}, Damage::kBadCrc, "bad.txt");
+    setup.Tick();
+    QCOMPARE(setup.Read("good.txt"), std::string("good"));
+    QCOMPARE(setup.Read("bad.txt"), std::string("<missing>"));
+    QVERIFY(setup.HostLibraryCalled("afterUpdate"));
+    QCOMPARE(Utf8(setup.form->Status()), std::string("更新完成！"));
+    QVERIFY(!setup.ArchiveKept("update.zip"));
+  }
+
+  // An archive whose extraction raises is undone: what it replaced is back
+  // byte for byte with its bits, what it created is gone; the archives
+  // before it stay installed, it and those after it stay for the next run.
+  void FailingArchiveIsUndone_data() {
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QString>("lastEntry");
+    QTest::newRow("data end early") << static_cast<int>(Damage::kDataEndEarly) << "last.bin";
+    QTest::newRow("corrupt Deflate data") << static_cast<int>(Damage::kCorruptDeflate) << "last.txt";
+    QTest::newRow("not an archive") << static_cast<int>(Damage::kNotAnArchive) << "last.txt";
+  }
+
+  void FailingArchiveIsUndone() {
+    QFETCH(int, damage);
+    QFETCH(QString, lastEntry);
+    const std::string last = lastEntry.toStdString();
+    // Long enough for zip to deflate it rather than store it.
+    std::string newLast;
+    for (int i = 0; i < 100; ++i) newLast += "new last ";
+    Installation setup("1", "");
+    setup.Write("a.txt", "old a", 0444);
+    setup.Write("keep/kept.txt", "kept");
+    setup.Write(last, "old last");
+    setup.AddArchive("1-good.zip", {{"g.txt", "from the first archive"}});
+    // zip stores the names in this map's order: the damaged entry is last.
+    setup.AddArchive("2-broken.zip",
+                     {{"a.txt", "new a"}, {"keep/added.txt", "added"}, {"k-new/sub/x.txt", "x"}, {last, newLast}},
+                     static_cast<Damage>(damage), last);
+    setup.AddArchive("3-later.zip", {{"later.txt", "later"}});
+    setup.Tick();
+
+    QCOMPARE(setup.Read("g.txt"), std::string("from the first archive"));
+    QVERIFY(!setup.ArchiveKept("1-good.zip"));
+    QCOMPARE(setup.Read("a.txt"), std::string("old a"));
+    QCOMPARE(ModeOf(setup.install.Path("a.txt")), 0444);
+    QCOMPARE(setup.Read(last), std::string("old last"));
+    QCOMPARE(setup.Read("keep/kept.txt"), std::string("kept"));
+    QVERIFY(!fs::exists(setup.install.Path("keep/added.txt")));
+    QVERIFY(!fs::exists(setup.install.Path("k-new")));
+    QVERIFY(!fs::exists(setup.install.Path("later.txt")));
+    QVERIFY(setup.ArchiveKept("2-broken.zip"));
+    QVERIFY(setup.ArchiveKept("3-later.zip"));
+    QVERIFY(!setup.JournalLeft());
+    QVERIFY(!setup.HostLibraryCalled("afterUpdate"));
+    QCOMPARE(Utf8(setup.form->Status()), std::string("更新失败！"));
+    QCOMPARE(setup.Captions(), std::vector<std::string>{"更新失败"});
+    QCOMPARE(Utf8(setup.scripted.messages->shown[0].text), std::string("更新失败，请稍后再试！"));
+    QVERIFY(setup.form->isEnabled());
+    QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});
+
+    // The next run, with a good archive in its place, installs.
+    fs::remove(setup.install.Path("updatefile/2-broken.zip"));
+    setup.archives = {};
+    setup.scripted.messages->shown.clear();
+    setup.AddArchive("2-broken.zip", {{"a.txt", "new a"}, {last, newLast}});
+    setup.archives.push_back("3-later.zip");
+    setup.Tick();
+    QCOMPARE(setup.Read("a.txt"), std::string("new a"));
+    QCOMPARE(setup.Read(last), newLast);
+    QCOMPARE(setup.Read("later.txt"), std::string("later"));
+    QCOMPARE(Utf8(setup.form->Status()), std::string("更新完成！"));
+  }
+
+  void NothingDownloadedClosesTheForm() {
+    Installation setup("1", "");
+    setup.AddArchive("update.zip", {{"a.txt", "new a"}});
+    setup.archives.clear();  // the worker found an archive missing: DownloadedCount 0
+    setup.Tick();
+    QVERIFY(setup.form->ApplicationTerminated());
+    QCOMPARE(setup.Read("a.txt"), std::string("<missing>"));
+    QVERIFY(!setup.HostLibraryCalled("imp_or_exp"));
+  }
+
+  void NoTickDuringTheQuitQuestionOrWhileTheWorkerRuns() {
+    Installation setup("1", "");
+    setup.AddArchive("update.zip", {{"a.txt", "new a"}});
+    setup.form = std::make_unique<TformUpdate>(setup.scripted.Services(), std::vector<std::string>{"1"});
+    TformUpdate& form = *setup.form;
+    formUpdate = &form;
+    form.FormCreate();
+    form.DownloadList.Add("update.zip");
+    form.DownloadedCount = 1;
+    form.TransferDone = false;
+    form.tmr1Timer();  // the worker still runs
+    QCOMPARE(setup.Read("a.txt"), std::string("<missing>"));
+    QVERIFY(!form.ApplicationTerminated());
+
+    // The worker ends while the quit question is open: the tick inside the
+    // question's loop must wait for its answer (Cancel here).
+    bool tickedInside = false;
+    setup.scripted.messages->answer = [&](const ShownMessage&) {
+      form.TransferDone = true;
+      form.tmr1Timer();
+      tickedInside = true;
+      return platform::IDCANCEL;
+    };
+    form.close();
+    QVERIFY(tickedInside);
+    QCOMPARE(setup.Read("a.txt"), std::string("<missing>"));
+    QVERIFY(!form.ApplicationTerminated());
+    form.tmr1Timer();  // after the answer, the next tick installs
+    QCOMPARE(setup.Read("a.txt"), std::string("new a"));
+    QVERIFY(form.ApplicationTerminated());
+  }
+};
+
+QTEST_MAIN(InstallationTest)
+#include "installation_test.moc"
