@@ -13,6 +13,7 @@
 
 #include "app/host_library.h"
 #include "app/installation_paths.h"
+#include "app/journaled_extraction.h"
 #include "app/qt_text.h"
 #include "app/request_lines.h"
 #include "app/texts.h"
@@ -68,10 +69,7 @@ TformUpdate::TformUpdate(UpdaterServices services, std::vector<std::string> comm
   tmr1->setInterval(kTimerInterval);
   connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
 
-  uzip1.RecreateDirs = true;
-  uzip1.OverwriteMode = zip::Always;
-  uzip1.DoAll = true;
-  uzip1.ReplaceReadOnly = true;
+  SetUpForInstallation(uzip1);
   uzip1.Loaded();
 
   resize(kOuterWidth, kOuterHeight);

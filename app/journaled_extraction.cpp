@@ -48,6 +48,13 @@ void RecordDirectoryEntries(zip::TZipExtractor& extractor, TInstallJournal& jour
 
 }  // namespace
 
+void SetUpForInstallation(zip::TZipExtractor& extractor) {
+  extractor.RecreateDirs = true;
+  extractor.OverwriteMode = zip::Always;
+  extractor.DoAll = true;
+  extractor.ReplaceReadOnly = true;
+}
+
 bool ExtractUnderJournal(zip::TZipExtractor& extractor, const std::string& archive, const std::string& installDir,
                          const std::string& updateFileDir) {
   TInstallJournal journal(installDir, updateFileDir);

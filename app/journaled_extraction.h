@@ -8,6 +8,10 @@
 
 namespace app {
 
+// The settings the installation extracts with: directories recreated,
+// every entry, existing files (read-only ones too) replaced.
+void SetUpForInstallation(zip::TZipExtractor& extractor);
+
 // Extracts every entry of archive over installDir with extractor (set up by
 // its owner) while the journal in updateFileDir records, through the
 // engine's start events, each file and directory before the engine creates

@@ -9,6 +9,7 @@
 #include "platform/desktop/windows.h"
 #include "platform/encoding.h"
 #include "platform/processes.h"
+#include "tests/support/run_command.h"
 
 namespace app_testing {
 
@@ -80,6 +81,34 @@ void InstallationDir::PlaceHostLibrary(const std::string& library) const {
 
 void InstallationDir::WriteVelmoraIni(const std::string& utf8Body) const {
   testing_support::WriteFile(Path("velmora.ini"), "[velmora]\n" + utf8Body);
+}
+
+}  // namespace app_testing
+
+namespace app_testing {
+
+void InstallationDir::Write(const std::string& name, const std::string& content, int mode) const {
+  std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+  testing_support::WriteFile(Path(name), content);
+  std::filesystem::permissions(Path(name), static_cast<std::filesystem::perms>(mode));
+}
+
+std::string InstallationDir::Read(const std::string& name) const {
+  return std::filesystem::exists(Path(name)) ? testing_support::ReadFile(Path(name)) : "<missing>";
+}
+
+std::optional<std::string> ZipFiles(const std::string& osPath, const Files& files) {
+  testing_support::ScratchDir staging;
+  std::string names;
+  for (const auto& [file, content] : files) {
+    std::filesystem::create_directories(std::filesystem::path(staging / file).parent_path());
+    testing_support::WriteFile(staging / file, content);
+    names += " " + testing_support::ShellQuote(file);
+  }
+  auto made = testing_support::RunCommand("zip -q -X -n .bin " + testing_support::ShellQuote(osPath) + names,
+                                          staging.Path());
+  if (made.exitCode != 0) return made.output;
+  return std::nullopt;
 }
 
 }  // namespace app_testing

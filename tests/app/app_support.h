@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,11 +93,24 @@ class InstallationDir {
   // Places the demo host library (or another library) as Velmora.dll.
   void PlaceHostLibrary(const std::string& library = VELMORA_DLL) const;
   void WriteVelmoraIni(const std::string& utf8Body) const;
+  // A file of the installation (name with "/"), its folders made, with the
+  // permission bits given.
+  void Write(const std::string& name, const std::string& content, int mode = 0644) const;
+  // Its content, or "<missing>".
+  std::string Read(const std::string& name) const;
 
  private:
   testing_support::ScratchDir dir_;
   CurrentDirectory current_{dir_.Path()};
 };
+
+// Files by name (with "/") and content.
+using Files = std::map<std::string, std::string>;
+
+// Makes the archive at osPath from files with Info-ZIP zip: names ending in
+// ".bin" are stored, the others deflated where that makes them smaller.
+// Returns zip's output when it fails, else nothing.
+std::optional<std::string> ZipFiles(const std::string& osPath, const Files& files);
 
 // The GBK form of a UTF-8 text and back (the program's texts are GBK).
 std::string Gbk(const std::string& utf8);

@@ -5,7 +5,6 @@
 
 #include <QtTest>
 #include <filesystem>
-#include <map>
 
 #include "app/form.h"
 #include "app/texts.h"
@@ -22,7 +21,6 @@ using testing_support::WriteFile;
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;  // name (with "/") -> content
 
 int ModeOf(const std::string& path) {
   struct stat info {};
@@ -104,29 +102,17 @@ class Installation {
   }
 
   void Write(const std::string& name, const std::string& content, int mode = 0644) const {
-    fs::create_directories(fs::path(install.Path(name)).parent_path());
-    WriteFile(install.Path(name), content);
-    fs::permissions(install.Path(name), static_cast<fs::perms>(mode));
+    install.Write(name, content, mode);
   }
-  std::string Read(const std::string& name) const {
-    return fs::exists(install.Path(name)) ? ReadFile(install.Path(name)) : "<missing>";
-  }
+  std::string Read(const std::string& name) const { return install.Read(name); }
 
   // Makes updatefile/<name> from files with zip (a name ending in ".bin" is
   // stored, the others deflated) and adds it to the download list.
   void AddArchive(const std::string& name, const Files& files, Damage damage = Damage::kNone,
                   const std::string& damagedEntry = "") {
-    std::string staging = install.Path("staging-" + name);
-    std::string names;
-    for (const auto& [file, content] : files) {
-      fs::create_directories(fs::path(staging + "/" + file).parent_path());
-      WriteFile(staging + "/" + file, content);
-      names += " " + testing_support::ShellQuote(file);
-    }
     std::string archive = install.Path("updatefile/" + name);
-    auto made = testing_support::RunCommand("zip -q -X -n .bin " + testing_support::ShellQuote(archive) + names, staging);
-    QVERIFY2(made.exitCode == 0, made.output.c_str());
-    fs::remove_all(staging);
+    std::optional<std::string> failed = ZipFiles(archive, files);
+    QVERIFY2(!failed, failed.value_or("").c_str());
     std::string bytes = ReadFile(archive);
     Damaged(bytes, damage, damagedEntry);
     WriteFile(archive, bytes);

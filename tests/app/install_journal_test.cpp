@@ -1,0 +1,181 @@
+// The installation journal: a run killed in the middle of an archive is put
+// back at the next start, also by the real program; a torn record and a
+// kept file without a record are left over from a crash and handled.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QtTest>
+#include <filesystem>
+
+#include "app/install_journal.h"
+#include "app/installation_paths.h"
+#include "app/journaled_extraction.h"
+#include "platform/paths.h"
+#include "platform/ui_hooks.h"
+#include "tests/app/app_support.h"
+#include "tests/support/run_command.h"
+
+using namespace app;
+using namespace app_testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int ModeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// The installation before the update, and an archive that replaces two of
+// its files (one read-only), adds a folder and ends with a large stored
+// entry, so that the engine pumps several times inside it.
+struct Interrupted {
+  Interrupted() {
+    install.Write("a.txt", "old a", 0444);
+    install.Write("bin/run.sh", "#!/bin/sh\necho old\n", 0755);
+    install.Write("updatefile/.keep", "");
+    bigEntry.assign(400000, 'z');
+    std::optional<std::string> failed =
+        ZipFiles(install.Path("updatefile/update.zip"), {{"a.txt", "new a"},
+                                                         {"bin/run.sh", "#!/bin/sh\necho new\n"},
+                                                         {"new/sub/n.txt", "new"},
+                                                         {"zz-big.bin", bigEntry}});
+    if (failed) qWarning("zip failed: %s", failed->c_str());
+  }
+
+  std::string InstallDir() const { return InstallDirOf(install.Dir().Internal()); }
+  std::string Journal() const { return install.Path("updatefile/.install-journal/journal"); }
+
+  // Extracts the archive under the journal in a child process that kills
+  // itself with SIGKILL inside the big entry (once the journal holds its
+  // record); returns the signal that ended the child.
+  int ExtractAndKillInside() const {
+    pid_t child = ::fork();
+    if (child == 0) {
+      std::string journal = Journal();
+      platform::SetMessagePumpHook([journal] {
+        std::error_code ignored;
+        if (fs::exists(journal, ignored) &&
+            testing_support::ReadFile(journal).find("zz-big.bin") != std::string::npos)
+          ::raise(SIGKILL);
+      });
+      zip::TZipExtractor extractor;
+      SetUpForInstallation(extractor);
+      extractor.Loaded();
+      std::string installDir = InstallDir();
+      ExtractUnderJournal(extractor, UpdateFileDirOf(installDir) + "update.zip", installDir,
+                          UpdateFileDirOf(installDir));
+      ::_exit(0);  // not killed: the test fails below
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+  void VerifyPutBack() const {
+    QCOMPARE(install.Read("a.txt"), std::string("old a"));
+    QCOMPARE(ModeOf(install.Path("a.txt")), 0444);
+    QCOMPARE(install.Read("bin/run.sh"), std::string("#!/bin/sh\necho old\n"));
+    QCOMPARE(ModeOf(install.Path("bin/run.sh")), 0755);
+    QVERIFY(!fs::exists(install.Path("new")));
+    QVERIFY(!fs::exists(install.Path("zz-big.bin")));
+    QVERIFY(!fs::exists(install.Path("updatefile/.install-journal")));
+    QVERIFY(fs::exists(install.Path("updatefile/update.zip")));
+  }
+
+  InstallationDir install;
+  std::string bigEntry;
+};
+
+}  // namespace
+
+class InstallJournalTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void KilledRunIsPutBackAtTheNextStart() {
+    Interrupted run;
+    QCOMPARE(run.ExtractAndKillInside(), SIGKILL);
+    // Killed half way: the first files are new, the journal is there.
+    QCOMPARE(run.install.Read("a.txt"), std::string("new a"));
+    QCOMPARE(run.install.Read("new/sub/n.txt"), std::string("new"));
+    QVERIFY(fs::exists(run.Journal()));
+
+    RestoreInterruptedInstallation(run.InstallDir());
+    run.VerifyPutBack();
+  }
+
+  // The real program puts the installation back before anything else: here
+  // the host library ends a silent run at once (mode 0).
+  void TheProgramPutsItBackFirst() {
+    Interrupted run;
+    run.install.PlaceHostLibrary();
+    run.install.WriteVelmoraIni("mode=0\n");
+    QCOMPARE(run.ExtractAndKillInside(), SIGKILL);
+    auto result = testing_support::RunCommand(testing_support::ShellQuote(UPDATE_EXE) + " 0", run.install.Dir().Path());
+    QVERIFY2(result.exitCode == 0, result.output.c_str());
+    run.VerifyPutBack();
+    QVERIFY(run.install.Read("velmora.log").find("beforeUpdate") != std::string::npos);  // and then it ran
+  }
+
+  // What a crash can leave: a kept file whose record never got written, and
+  // a record cut short. Neither is acted on; the complete records are.
+  void TornRecordAndStrayKeptFile() {
+    InstallationDir install;
+    install.Write("a.txt", "old a");
+    install.Write("b.txt", "old b");
+    install.Write("updatefile/.keep", "");
+    std::string installDir = InstallDirOf(install.Dir().Internal());
+    TInstallJournal journal(installDir, UpdateFileDirOf(installDir));
+    journal.Begin();
+    journal.RecordFile(installDir + "a.txt");
+    journal.RecordFile(installDir + "c.txt");
+    // The engine replaces a.txt (a new inode) and creates c.txt.
+    fs::remove(install.Path("a.txt"));
+    install.Write("a.txt", "new a");
+    install.Write("c.txt", "new c");
+    // Then a crash: b.txt kept but not recorded, and a torn record.
+    fs::create_hard_link(install.Path("b.txt"), install.Path("updatefile/.install-journal/2.old"));
+    testing_support::WriteFile(install.Path("updatefile/.install-journal/journal"),
+                               testing_support::ReadFile(install.Path("updatefile/.install-journal/journal")) +
+                                   "R 0644 5 b.t");
+
+    RestoreInterruptedInstallation(installDir);
+    QCOMPARE(install.Read("a.txt"), std::string("old a"));
+    QCOMPARE(install.Read("b.txt"), std::string("old b"));
+    QCOMPARE(install.Read("c.txt"), std::string("<missing>"));
+    QVERIFY(!fs::exists(install.Path("updatefile/.install-journal")));
+  }
+
+  // A dropped journal puts nothing back, and a directory the archive created
+  // that now holds a file of someone else's stays.
+  void DroppedJournalAndForeignFiles() {
+    InstallationDir install;
+    install.Write("updatefile/.keep", "");
+    std::string installDir = InstallDirOf(install.Dir().Internal());
+    {
+      TInstallJournal journal(installDir, UpdateFileDirOf(installDir));
+      journal.Begin();
+      journal.RecordFile(installDir + "d\\x.txt");
+      install.Write("d/x.txt", "x");
+      QVERIFY(journal.Drop());
+      QVERIFY(!journal.Exists());
+      RestoreInterruptedInstallation(installDir);
+      QCOMPARE(install.Read("d/x.txt"), std::string("x"));
+    }
+    TInstallJournal journal(installDir, UpdateFileDirOf(installDir));
+    journal.Begin();
+    journal.RecordFile(installDir + "e\\f\\y.txt");
+    install.Write("e/f/y.txt", "y");
+    install.Write("e/other.txt", "someone else's");
+    QVERIFY(journal.Restore());
+    QVERIFY(!fs::exists(install.Path("e/f")));
+    QCOMPARE(install.Read("e/other.txt"), std::string("someone else's"));
+  }
+};
+
+QTEST_MAIN(InstallJournalTest)
+#include "install_journal_test.moc"
