@@ -183,6 +183,24 @@ TEST(Component, SortedViewIsASecondListOverTheSameEntries) {
   EXPECT_EQ(extractor.Entries(), nullptr);
 }
 
+// Two entries of one name are both kept in a sorted view; which one wins is
+// the extraction's business.
+TEST(Component, SortedViewKeepsEntriesOfTheSameName) {
+  ScratchDir dir;
+  RunPythonOrFail(
+      "import zipfile, warnings\n"
+      "warnings.simplefilter('ignore')\n"
+      "with zipfile.ZipFile('d.zip', 'w') as z:\n"
+      "    z.writestr('b.txt', 'b')\n"
+      "    z.writestr('a.txt', 'first')\n"
+      "    z.writestr('a.txt', 'second')\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  extractor.SortMode = zip::ByName;
+  LoadArchive(extractor, dir / "d.zip");
+  EXPECT_EQ(EntryNames(extractor.SortedEntries()), (std::vector<std::string>{"a.txt", "a.txt", "b.txt"}));
+}
+
 // Zip64 records alone whose end record says the archive has thisDisk + 1
 // parts, the central directory (one entry) at the end of the last part.
 std::string Zip64PartNumbers(uint32_t thisDisk) {
