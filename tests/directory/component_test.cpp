@@ -108,10 +108,11 @@ TEST(Component, QuestionMarkAsksForTheFile) {
     std::string title, filter, start;
   } asked;
   std::optional<std::string> answer;
-  platform::SetOpenFileDialogHook([&](const std::string& title, const std::string& filter, const std::string& start) {
-    asked = {title, filter, start};
-    return answer;
-  });
+  platform::ScopedHook dialog(platform::SetOpenFileDialogHook,
+                              [&](const std::string& title, const std::string& filter, const std::string& start) {
+                                asked = {title, filter, start};
+                                return answer;
+                              });
   ScratchDir dir;
   zip::TZipExtractor extractor;
 
@@ -132,7 +133,6 @@ TEST(Component, QuestionMarkAsksForTheFile) {
   }
   EXPECT_EQ(asked.start, "\\");
   EXPECT_EQ(extractor.ZipName(), dir.Internal() + "\\chosen.zip");
-  platform::SetOpenFileDialogHook(nullptr);
 }
 
 TEST(Component, ChangedTimeStampReadsTheDirectoryAgain) {
