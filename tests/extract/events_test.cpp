@@ -133,12 +133,13 @@ TEST(Events, TheMessagePumpRunsOnlyWhenAsked) {
   WriteFile(dir / "m.zip", BuildArchive({{.name = "a", .content = SampleNoise(70000)}, {.name = "b", .content = "b"}}));
   for (bool pump : {true, false}) {
     int pumps = 0;
-    platform::SetMessagePumpHook([&] { ++pumps; });
     zip::TZipExtractor zip;
     ConfigureLikeTheUpdater(zip);
     zip.DoProcessMessages = pump;
-    Extract(zip, dir / "m.zip", dir / "out");
-    platform::SetMessagePumpHook(nullptr);
+    {
+      platform::ScopedHook counting(platform::SetMessagePumpHook, [&] { ++pumps; });
+      Extract(zip, dir / "m.zip", dir / "out");
+    }
     if (pump) {
       EXPECT_GE(pumps, 2 + 3 + 1);
     } else {

@@ -92,12 +92,12 @@ TEST(Overwrite, PromptWithoutHandlerAsksTheUser) {
     ConfigureLikeTheUpdater(zip);
     zip.OverwriteMode = zip::Prompt;
     std::vector<std::string> asked;
-    platform::SetMessageBoxHook([&](const std::string& text, const std::string& caption, uint32_t flags) {
-      asked.push_back(text + "|" + caption + "|" + std::to_string(flags));
-      return answer;
-    });
+    platform::ScopedHook box(platform::SetMessageBoxHook,
+                             [&](const std::string& text, const std::string& caption, uint32_t flags) {
+                               asked.push_back(text + "|" + caption + "|" + std::to_string(flags));
+                               return answer;
+                             });
     EXPECT_EQ(Extract(zip, existing.dir / "a.zip", existing.dir / "out"), answer == platform::IDYES ? 1 : 0);
-    platform::SetMessageBoxHook(nullptr);
     EXPECT_EQ(asked, std::vector<std::string>{"Replace existing file a.txt?|File Exists Alert|4"});
     EXPECT_EQ(existing.Content(), answer == platform::IDYES ? "new" : "old");
   }

@@ -282,6 +282,8 @@ TEST(CentralHeader, Zip64ValuesComeOnlyForMarkedFields) {
        0,
        0},
       {"markers without a block", {.compressed = kMark, .uncompressed = kMark}, kMark, kMark, 0, 0},
+      // Four bytes cannot hold the eight of an offset: it stays the marker.
+      {"offset marked, four bytes left", {.localOffset = kMark, .extra = Zip64Block({}, 5)}, 100, 300, kMark, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

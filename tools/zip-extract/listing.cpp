@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "zip/zip_extractor.h"
@@ -12,9 +13,9 @@ namespace {
 
 // YYYY-MM-DD HH:MM:SS as the DOS value says (no check that the day exists).
 std::string DosDateTimeText(uint32_t value) {
+  const platform::DosDateTimeFields f = platform::SplitDosDateTime(value);
   char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", (value >> 25) + 1980, (value >> 21) & 0x0F,
-                (value >> 16) & 0x1F, (value >> 11) & 0x1F, (value >> 5) & 0x3F, (value & 0x1F) * 2);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
   return text;
 }
 
