@@ -24,13 +24,14 @@ int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices
   // because a message box of a silent run (with no window shown) closed.
   QApplication::setQuitOnLastWindowClosed(false);
   // The extraction engine's own messages go through the same boxes.
-  platform::SetMessageBoxHook([messages = services.messages](const std::string& text, const std::string& caption,
-                                                             uint32_t flags) {
-    return messages->Show(text, caption, flags, nullptr);
-  });
+  platform::ScopedHook messageBoxes(platform::SetMessageBoxHook,
+                                    [messages = services.messages](const std::string& text,
+                                                                   const std::string& caption, uint32_t flags) {
+                                      return messages->Show(text, caption, flags, nullptr);
+                                    });
   // The engine drains the event queue while it extracts, so the window
   // stays painted; the installation step keeps anything from starting.
-  platform::SetMessagePumpHook([] { QCoreApplication::processEvents(); });
+  platform::ScopedHook pump(platform::SetMessagePumpHook, [] { QCoreApplication::processEvents(); });
 
   auto form = std::make_unique<TformUpdate>(services, parameters);
   formUpdate = form.get();
@@ -40,8 +41,6 @@ int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices
     QApplication::exec();
   }
   form.reset();
-  platform::SetMessageBoxHook(nullptr);
-  platform::SetMessagePumpHook(nullptr);
   return 0;
 }
 
