@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <system_error>
 
 #include "app/host_library.h"
@@ -155,6 +156,10 @@ void TformUpdate::SetStatus(const std::string& text) {
   }
   lblCurStatus->setText(ToQt(text));
   lblCurStatus->adjustSize();  // the label's width follows its text
+  // Each status line also goes to standard output, so that a run started
+  // from a terminal (the demo, a silent run) shows how far it got.
+  std::printf("status: %s\n", platform::GbkToUtf8(text).c_str());
+  std::fflush(stdout);
 }
 
 std::string TformUpdate::Status() const {
