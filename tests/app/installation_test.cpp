@@ -363,6 +363,31 @@ class InstallationTest : public QObject {
     QCOMPARE(Utf8(setup.form->Status()), std::string("更新完成！"));
   }
 
+  // While the engine lets the event loop run, the window takes no input and
+  // a close by the user is refused; the step closes the form when done.
+  void NoUserCloseWhileExtracting() {
+    Installation setup("1", "");
+    setup.AddArchive("update.zip", {{"a.txt", "new a"}, {"b.txt", "new b"}});
+    int closesTried = 0;
+    bool enabledMeanwhile = false;
+    bool closedMeanwhile = false;
+    platform::ScopedHook pump(platform::SetMessagePumpHook, [&] {
+      if (formUpdate == nullptr || !formUpdate->Installing()) return;
+      ++closesTried;
+      enabledMeanwhile = enabledMeanwhile || formUpdate->isEnabled();
+      formUpdate->close();
+      closedMeanwhile = closedMeanwhile || !setup.scripted.mainProgram->lookedFor.empty();
+    });
+    setup.Tick();
+    QVERIFY(closesTried > 0);
+    QVERIFY(!enabledMeanwhile);
+    QVERIFY(!closedMeanwhile);
+    QCOMPARE(setup.Read("b.txt"), std::string("new b"));
+    QVERIFY(setup.HostLibraryCalled("afterUpdate"));
+    QVERIFY(setup.form->ApplicationTerminated());
+    QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});
+  }
+
   void NothingDownloadedClosesTheForm() {
     Installation setup("1", "");
     setup.AddArchive("update.zip", {{"a.txt", "new a"}});
