@@ -52,6 +52,20 @@ inline std::string Deflate(const std::string& bytes) {
   return out;
 }
 
+// A plain end record for count entries of one part.
+inline std::string EndRecord(size_t count, size_t centralSize, size_t centralOffset) {
+  return Bytes()
+      .U32(0x06054B50)
+      .U16(0)
+      .U16(0)
+      .U16(static_cast<uint16_t>(count))
+      .U16(static_cast<uint16_t>(count))
+      .U32(static_cast<uint32_t>(centralSize))
+      .U32(static_cast<uint32_t>(centralOffset))
+      .U16(0)
+      .Str();
+}
+
 inline std::string BuildArchive(const std::vector<ArchiveEntry>& entries) {
   std::string archive;
   std::string central;
@@ -80,18 +94,7 @@ inline std::string BuildArchive(const std::vector<ArchiveEntry>& entries) {
                               .localOffset = offset,
                               .name = e.name});
   }
-  auto count = static_cast<uint16_t>(entries.size());
-  std::string end = Bytes()
-                        .U32(0x06054B50)
-                        .U16(0)
-                        .U16(0)
-                        .U16(count)
-                        .U16(count)
-                        .U32(static_cast<uint32_t>(central.size()))
-                        .U32(static_cast<uint32_t>(archive.size()))
-                        .U16(0)
-                        .Str();
-  return archive + central + end;
+  return archive + central + EndRecord(entries.size(), central.size(), archive.size());
 }
 
 }  // namespace testing_support
