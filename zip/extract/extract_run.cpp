@@ -251,8 +251,11 @@ void TExtractRun::MakeDirectories(const std::string& directory) {
     madeDirs_.insert(platform::ExcludeTrailingBackslash(platform::ExpandFileName(level)));
 }
 
-bool TExtractRun::MadeByThisRun(const std::string& directory) const {
-  return madeDirs_.count(platform::ExcludeTrailingBackslash(platform::ExpandFileName(directory))) != 0;
+// The destination never counts, even when an entry's directory had to make
+// it again.
+bool TExtractRun::MadeByThisRun(const TDestinationRules& rules, const std::string& directory) const {
+  std::string full = platform::ExcludeTrailingBackslash(platform::ExpandFileName(directory));
+  return full != platform::ExcludeTrailingBackslash(rules.fullDestDir) && madeDirs_.count(full) != 0;
 }
 
 const TDestinationRules& TExtractRun::Rules() {
@@ -271,7 +274,7 @@ void TExtractRun::ExtractDirectoryEntry(const TDestinationRules& rules) {
   // Only a directory this run made takes the entry's attributes: not the
   // destination itself (an entry "./" or an empty name), not a directory
   // that was there before, and never one behind a symbolic link.
-  if (zip_.RetainAttributes && MadeByThisRun(destination.directory))
+  if (zip_.RetainAttributes && MadeByThisRun(rules, destination.directory))
     platform::FileSetAttr(destination.directory, AttributesFor(entry));
   ++extracted_;
 }

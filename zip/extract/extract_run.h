@@ -83,7 +83,7 @@ class TExtractRun final : public TDecompressHost {
   void Verdict(int32_t index, const std::string& fname, const TOutputTarget& target, bool decoded);
   // Makes the missing levels of directory and remembers them as this run's.
   void MakeDirectories(const std::string& directory);
-  bool MadeByThisRun(const std::string& directory) const;
+  bool MadeByThisRun(const TDestinationRules& rules, const std::string& directory) const;
 
   // Reports a skipped entry and takes it out of the totals.
   void Skip(TSkipReason reason, const std::string& fname, int32_t index);
