@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include "tests/extract/extract_support.h"
 #include "tests/support/run_command.h"
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kLargestFile = 1 << 20;  // no test archive holds more
 constexpr uint32_t kDeclaredHuge = 0xFFFFFFFE;  // the largest size without Zip64
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;   // the size is in the Zip64 block
+constexpr uint64_t kTerabyte = uint64_t{1} << 40;
 constexpr uint32_t kUnix = 0x031E;
 constexpr const char* kInstalled = "installed version 1";
 
@@ -200,6 +203,13 @@ void RunTool(const Case& c, const std::string& archive, const ScratchDir& work) 
                                  ShellQuote(box.Dest()) + " </dev/null",
                                  work.Path());
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  // One report line for each entry the engine skipped or failed.
+  size_t reported = 0;
+  for (size_t at = 0; at != std::string::npos; at = run.output.find('\n', at + 1)) {
+    std::string_view line = std::string_view(run.output).substr(at == 0 ? 0 : at + 1);
+    if (line.starts_with("zip-extract: skipped ") || line.starts_with("zip-extract: failed ")) ++reported;
+  }
+  EXPECT_EQ(reported, c.problems.size()) << run.output;
   ExpectSandbox(c, before, box);
 }
 
@@ -298,6 +308,14 @@ std::vector<Case> Cases() {
        .problems = {"badcrc " + Crc32Text("four") + " " + Crc32Text("four") + " 0",
                     "badcrc " + Crc32Text("ten bytes!") + " " + Crc32Text("ten bytes!") + " 1",
                     "badcrc 00000000 00000000 2"},
+       .exitCode = 1},
+      {.name = "declared sizes of a terabyte through Zip64",
+       .archive = BuildArchive({{.name = "tera.bin", .content = "four", .uncompressed = kZip64Marker,
+                                 .extra = Zip64Block({kTerabyte})},
+                                {.name = "tera.deflated", .content = text, .method = 8, .uncompressed = kZip64Marker,
+                                 .data = UnfinishedDeflate(text), .extra = Zip64Block({kTerabyte})}}),
+       .problems = {"badcrc " + Crc32Text("four") + " " + Crc32Text("four") + " 0",
+                    "badcrc 00000000 " + Crc32Text(text) + " 1"},
        .exitCode = 1},
       {.name = "a bad replacement of an installed file",
        .archive = BuildArchive({{.name = "app.bin", .content = "version 2", .crc = 7}}),

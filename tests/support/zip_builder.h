@@ -29,6 +29,7 @@ struct ArchiveEntry {
   std::optional<uint32_t> uncompressed{};  // default: the content's size
   std::optional<std::string> data{};     // default: content, deflated for method 8
   std::optional<size_t> dataWritten{};     // write only this much of the data (sizes unchanged)
+  std::string extra{};                     // the extra field of both headers (a Zip64 block, say)
 };
 
 inline uint32_t Crc32(const std::string& bytes) {
@@ -81,7 +82,8 @@ inline std::string BuildArchive(const std::vector<ArchiveEntry>& entries) {
                             .crc = crc,
                             .compressed = compressed,
                             .uncompressed = uncompressed,
-                            .name = e.name});
+                            .name = e.name,
+                            .extra = e.extra});
     archive += e.dataWritten ? data.substr(0, *e.dataWritten) : data;
     central += CentralHeader({.madeBy = e.madeBy,
                               .flags = e.flags,
@@ -92,7 +94,8 @@ inline std::string BuildArchive(const std::vector<ArchiveEntry>& entries) {
                               .uncompressed = uncompressed,
                               .external = e.external,
                               .localOffset = offset,
-                              .name = e.name});
+                              .name = e.name,
+                              .extra = e.extra});
   }
   return archive + central + EndRecord(entries.size(), central.size(), archive.size());
 }
