@@ -4,6 +4,8 @@
 // are recorded and answered, never shown), and every run is bounded by
 // `timeout`, so a run that hangs fails with what it printed.
 #include <QProgressBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <filesystem>
 
@@ -83,6 +85,22 @@ Run RunUpdate(const Installation& at, const std::string& runMode, const std::str
 // Every end of these runs goes through closing, which starts the main
 // program again (its window is not open).
 #define VERIFY_RELAUNCHED(at) QTRY_VERIFY_WITH_TIMEOUT(Exists((at).install.Path("started.txt")), 10000)
+
+// An interactive run in this process, with the real exchange and file
+// server and scripted message boxes, past FormCreate.
+struct InteractiveForm {
+  InteractiveForm() {
+    scripted.mainProgram->windowOpen = true;
+    UpdaterServices services = scripted.Services();
+    services.exchange = std::make_shared<SocketExchange>();
+    services.fileServer = std::make_shared<FtpFileServer>();
+    form = std::make_unique<TformUpdate>(services, std::vector<std::string>{"1"});
+    formUpdate = form.get();
+    form->FormCreate();
+  }
+  Scripted scripted;
+  std::unique_ptr<TformUpdate> form;
+};
 
 const char kNotInstalled[] = "installing the downloaded archives is not built";
 
@@ -251,6 +269,34 @@ class UpdateRunTest : public QObject {
     VERIFY_RELAUNCHED(at);
   }
 
+  // A reply that comes in two pieces while the server keeps the connection
+  // open is one reply, taken once the connection has been quiet.
+  void ReplySplitOverReads() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray request;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+      QTcpSocket* socket = server.nextPendingConnection();
+      connect(socket, &QIODevice::readyRead, socket, [&request, socket] { request += socket->readAll(); });
+      socket->write("a.zip\r\n");
+      QTimer::singleShot(300, socket, [socket] { socket->write("b.zip\r\n"); });
+    });
+    ClosedPort noFileServer;
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni("[info]\nport=" + std::to_string(server.serverPort()) + "\n[ftp]\nport=" +
+                 std::to_string(noFileServer.Port()) + "\n");
+    InteractiveForm run;
+    TformUpdate& form = *run.form;
+    Scripted& scripted = run.scripted;
+
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.messages->shown.size(), size_t{1}, 20000);
+    QCOMPARE(scripted.messages->shown[0].text, std::string(texts::kMsgFileServerFailed));
+    QVERIFY2(at.Log().find("afterSocketRead\ta.zip\\r\\nb.zip\\r\\n\n") != std::string::npos, at.Log().c_str());
+    QCOMPARE(request.toStdString(), Gbk("VELMORA-UPDATE-01\r\n第一行\r\n第二行\r\n"));
+    QCOMPARE(form.DownloadList.Count(), 0);  // released by closing
+  }
+
   // Closing the interactive window while an archive arrives: the question,
   // then on OK the worker stops at once, in the middle of a read that waits
   // for data, and nothing more is written or reported.
@@ -264,14 +310,9 @@ class UpdateRunTest : public QObject {
     Installation at;
     at.Velmora(2);
     at.UpdateIni(info.IniSection() + ftp.IniSection());
-    Scripted scripted;
-    scripted.mainProgram->windowOpen = true;
-    UpdaterServices services = scripted.Services();
-    services.exchange = std::make_shared<SocketExchange>();
-    services.fileServer = std::make_shared<FtpFileServer>();
-    TformUpdate form(services, {"1"});
-    formUpdate = &form;
-    form.FormCreate();
+    InteractiveForm run;
+    TformUpdate& form = *run.form;
+    Scripted& scripted = run.scripted;
     form.show();
 
     std::string partialPath = at.install.Path("updatefile/a.zip");
