@@ -37,7 +37,7 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-start_server() {  # name, command...: prints the port once it listens
+start_server() {  # name, command...: starts it and sets server_port once it listens
   local name=$1; shift
   "$@" >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
@@ -45,11 +45,12 @@ start_server() {  # name, command...: prints the port once it listens
     grep -q "listening on" "$work/$name.out" 2>/dev/null && break
     sleep 0.1
   done
-  sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/$name.out"
+  server_port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/$name.out")
 }
 : > "$work/commands.log"
-port=$(start_server ftp /usr/bin/python3 tests/app/ftp_server.py --root "$work/root" --user bench \
-  --password bench --log "$work/commands.log")
+start_server ftp /usr/bin/python3 tests/app/ftp_server.py --root "$work/root" --user bench \
+  --password bench --log "$work/commands.log"
+port=$server_port
 
 curl_cmd="curl -s -o $work/out/curl.zip ftp://bench:bench@127.0.0.1:$port/download/archive.zip"
 fetch_cmd="$fetch 127.0.0.1 $port bench bench /download/ archive.zip $work/out/fetch.zip"
@@ -68,8 +69,9 @@ mkdir -p "$app/updatefile"
 ln -s "$PWD/build/release/host/Velmora.dll" "$app/Velmora.dll"
 printf '[velmora]\nmode=2\n' > "$app/velmora.ini"
 printf 'archive.zip\r\n' > "$work/reply.txt"
-info_port=$(start_server info build/release/tools/update-info-server/update-info-server --port 0 \
-  --reply "$work/reply.txt")
+start_server info build/release/tools/update-info-server/update-info-server --port 0 \
+  --reply "$work/reply.txt"
+info_port=$server_port
 printf '[info]\nport=%s\n[ftp]\nport=%s\nuser=bench\npassword=bench\n' "$info_port" "$port" > "$app/update.ini"
 update_kb=$(cd "$app" && QT_QPA_PLATFORM=offscreen UPDATE_TEST_MESSAGES=$work/messages.txt \
   peak "$update" 0 || true)
