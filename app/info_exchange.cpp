@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/form.h"
 #include "app/host_library.h"

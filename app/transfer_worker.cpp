@@ -5,7 +5,6 @@
 
 #include <QMetaObject>
 #include <QProgressBar>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
