@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
