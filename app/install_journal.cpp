@@ -1,5 +1,6 @@
 #include "app/install_journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -106,11 +107,13 @@ void TInstallJournal::RecordFile(const std::string& fname) {
       Append(kCreatedFile, 0, fname);
       break;
     default: {
-      int32_t mode = platform::PermissionBitsOf(fname);
+      // The bits of a regular file; a link has none of its own (recorded as
+      // 0 and never put back).
+      int32_t mode = std::max(platform::FilePermissions(fname), 0);
       if (!platform::KeepSecondName(fname, KeptName(records_)) || !platform::SyncToDisk(folder_))
         throw EInstallJournalError("the file " + fname + " cannot be kept for the installation journal");
-      // The read-only retry of the engine changes the bits of the inode the
-      // kept name shares; the record holds them as they were.
+      // The record holds the bits as they were, whatever later happens to
+      // the inode the kept name shares.
       Append(kReplaced, mode, fname);
       break;
     }
@@ -168,11 +171,12 @@ bool TInstallJournal::Undo(const Record& record, std::set<std::string>& touchedF
     case kReplaced: {
       std::string kept = KeptName(record.number);
       if (platform::KindOf(kept) == platform::PathKind::kNone) return true;  // put back before
-      if (!platform::RenameReplacing(kept, path)) {
+      if (!platform::RenameFile(kept, path)) {
         Report("the file " + path + " cannot be put back from " + kept);
         return false;
       }
-      if (platform::KindOf(path) != platform::PathKind::kSymbolicLink) platform::SetPermissionBits(path, record.mode);
+      if (platform::KindOf(path) == platform::PathKind::kFile)
+        platform::SetPermissionBits(path, record.mode);
       return true;
     }
     case kCreatedFile:

@@ -15,6 +15,9 @@ inline constexpr char kFormCaption[] = "\321\342\317\252\310\355\274\376\270\374
 inline constexpr char kFontName[] = "\313\316\314\345";
 // "砚溪" - the main program's window title, looked for when closing
 inline constexpr char kMainWindowTitle[] = "\321\342\317\252";
+// "update" - the application's title (the program's name), the caption of the
+// missing-archive message
+inline constexpr char kApplicationTitle[] = "update";
 
 // Status line
 // "当前状态：" - at start
@@ -66,11 +69,6 @@ inline constexpr char kMsgUpdated[] = "\304\372\322\321\276\255\263\311\271\246\
 inline constexpr char kMsgUpdateFailed[] = "\270\374\320\302\312\247\260\334\243\254\307\353\311\324\272\363\324\331\312\324\243\241";
 
 // Message boxes: captions
-// "update" - the application's title: the program's name, as the toolkit
-// titles an application that sets no title of its own
-inline constexpr char kApplicationTitle[] = "update";
-// "Error" - the caption the system gives a message box that names none
-inline constexpr char kCaptionSystemDefault[] = "Error";
 // "更新失败"
 inline constexpr char kCaptionUpdateFailed[] = "\270\374\320\302\312\247\260\334";
 // "暂无更新"

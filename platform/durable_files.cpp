@@ -68,12 +68,6 @@ PathKind KindOf(const std::string& name) {
   return PathKind::kOther;
 }
 
-int32_t PermissionBitsOf(const std::string& name) {
-  struct stat info {};
-  if (::lstat(ToOsPath(name).c_str(), &info) != 0) return -1;
-  return static_cast<int32_t>(info.st_mode & 07777);
-}
-
 bool SetPermissionBits(const std::string& name, int32_t bits) {
   return ::chmod(ToOsPath(name).c_str(), static_cast<mode_t>(bits & 07777)) == 0;
 }
@@ -85,10 +79,6 @@ bool KeepSecondName(const std::string& existing, const std::string& newName) {
   if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return true;
   if (errno != EXDEV && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
   return CopyWithAttributes(from, to);
-}
-
-bool RenameReplacing(const std::string& from, const std::string& to) {
-  return ::rename(ToOsPath(from).c_str(), ToOsPath(to).c_str()) == 0;
 }
 
 bool RemoveEmptyDir(const std::string& name) { return ::rmdir(ToOsPath(name).c_str()) == 0; }

@@ -13,18 +13,14 @@ namespace platform {
 enum class PathKind { kNone, kFile, kDirectory, kSymbolicLink, kOther };
 PathKind KindOf(const std::string& name);
 
-// The permission bits (07777) of a name, not following a link; -1 when it
-// does not exist.
-int32_t PermissionBitsOf(const std::string& name);
+// Sets the permission bits of a file as they are (no umask), to put back
+// what platform::FilePermissions read.
 bool SetPermissionBits(const std::string& name, int32_t bits);
 
 // Gives the file existing a second name; a symbolic link is linked itself.
 // Where the file system has no hard links (or the names lie on different
 // file systems) the file is copied instead, its bits and times with it.
 bool KeepSecondName(const std::string& existing, const std::string& newName);
-
-// Renames from to to, replacing what to names (not a directory).
-bool RenameReplacing(const std::string& from, const std::string& to);
 
 // Removes an empty directory.
 bool RemoveEmptyDir(const std::string& name);

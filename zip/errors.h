@@ -31,6 +31,15 @@ class EFatalUnzipError : public EZipExtractorError {
 class EBiggerThanUncompressed : public EZipExtractorError {
   using EZipExtractorError::EZipExtractorError;
 };
+// An entry's compressed stream still wants bytes when the entry's own are
+// used up: the entry is damaged (a failed entry, not the end of the run).
+class EStreamTruncated : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+// Entries whose data overlap: one stream read many times over (a ZIP bomb).
+class EOverlappedEntries : public EBadZipFile {
+  using EBadZipFile::EBadZipFile;
+};
 // The output file took fewer bytes than were written (a full disk).
 class ECantWriteUCF : public EZipExtractorError {
   using EZipExtractorError::EZipExtractorError;
@@ -54,6 +63,8 @@ inline constexpr const char* kPrematureEnd = "Premature end of file reached";   
 inline constexpr const char* kBiggerThanUncompressed = "File is larger than uncompressed size!";  // 199
 inline constexpr const char* kCantWriteUCF = "Cant write uncompressed file";                       // 207
 inline constexpr const char* kZlibError = "error";
+inline constexpr const char* kStreamTruncated = "Compressed data end before the stream does";
+inline constexpr const char* kOverlappedEntries = "Invalid zip file with overlapped components (possible zip bomb)";
 inline constexpr const char* kReplaceExistingFile = "Replace existing file ";  // + FileName + "?"
 inline constexpr const char* kFileExistsAlert = "File Exists Alert";
 inline constexpr const char* kUnknownCompressionMethod = "Unknown Compression Method";

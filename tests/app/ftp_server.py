@@ -74,12 +74,20 @@ def make_handler(arguments):
 
     class Handler(FTPHandler):
         abstracted_fs = FaultyFS
-        encoding = "gbk"
         use_sendfile = False  # every download goes through FaultyFS.open's file
         if arguments.banner_length > 0:
             banner = "x" * arguments.banner_length
         if arguments.masquerade:
             masquerade_address = arguments.masquerade
+
+        # Names travel in GBK both ways: commands in, the name listing out.
+        def decode(self, data):
+            return data.decode("gbk", self.unicode_errors)
+
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if cmd == "NLST":
+                data = data.decode("utf8").encode("gbk", self.unicode_errors)
+            super().push_dtp_data(data, isproducer, file, cmd)
 
         def pre_process_command(self, line, cmd, arg):
             shown = "PASS ****" if cmd == "PASS" else line

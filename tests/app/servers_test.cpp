@@ -52,6 +52,18 @@ class ServersTest : public QObject {
     QCOMPARE(server.Requests(), std::string("TOKEN\r\nfirst\r\nagain\r\n"));
   }
 
+  // SIGTERM ends the reference server with exit code 0.
+  void InfoServerEndsCleanlyOnSigterm() {
+    testing_support::ScratchDir dir;
+    testing_support::WriteFile(dir / "reply", "x");
+    std::string out = testing_support::ShellQuote(dir / "out");
+    testing_support::CommandResult result = testing_support::RunCommand(
+        testing_support::ShellQuote(INFO_SERVER_EXE) + " --port 0 --reply " + testing_support::ShellQuote(dir / "reply") +
+        " > " + out + " & pid=$!\nfor i in $(seq 400); do grep -q listening " + out +
+        " && break; sleep 0.05; done\nkill -TERM $pid; wait $pid; echo \"exit $?\"");
+    QCOMPARE(QString::fromStdString(result.output).trimmed(), QString("exit 0"));
+  }
+
   void ClosedPortRefuses() {
     ClosedPort port;
     QCOMPARE(Exchange(port.Port(), "x\r\n"), std::string("<refused>"));

@@ -20,6 +20,7 @@ class TextsTest : public QObject {
     QTest::newRow("kFormCaption") << std::string(texts::kFormCaption) << std::string("砚溪软件更新");
     QTest::newRow("kFontName") << std::string(texts::kFontName) << std::string("宋体");
     QTest::newRow("kMainWindowTitle") << std::string(texts::kMainWindowTitle) << std::string("砚溪");
+    QTest::newRow("kApplicationTitle") << std::string(texts::kApplicationTitle) << std::string("update");
     QTest::newRow("kStatusInitial") << std::string(texts::kStatusInitial) << std::string("当前状态：");
     QTest::newRow("kStatusConnecting") << std::string(texts::kStatusConnecting) << std::string("正在连接服务器，获取更新信息...");
     QTest::newRow("kStatusRequesting") << std::string(texts::kStatusRequesting) << std::string("正在获取更新信息...");
@@ -42,8 +43,6 @@ class TextsTest : public QObject {
     QTest::newRow("kMsgBackupFailed") << std::string(texts::kMsgBackupFailed) << std::string("备份失败:导出数据失败！");
     QTest::newRow("kMsgUpdated") << std::string(texts::kMsgUpdated) << std::string("您已经成功更新到最新版本！");
     QTest::newRow("kMsgUpdateFailed") << std::string(texts::kMsgUpdateFailed) << std::string("更新失败，请稍后再试！");
-    QTest::newRow("kApplicationTitle") << std::string(texts::kApplicationTitle) << std::string("update");
-    QTest::newRow("kCaptionSystemDefault") << std::string(texts::kCaptionSystemDefault) << std::string("Error");
     QTest::newRow("kCaptionUpdateFailed") << std::string(texts::kCaptionUpdateFailed) << std::string("更新失败");
     QTest::newRow("kCaptionNoUpdate") << std::string(texts::kCaptionNoUpdate) << std::string("暂无更新");
     QTest::newRow("kCaptionDownloadFailed") << std::string(texts::kCaptionDownloadFailed) << std::string("下载失败");

@@ -5,6 +5,7 @@
 #include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
+#include "tools/zip-extract/printable.h"
 #include "zip/zip_extractor.h"
 
 namespace zip_extract {
@@ -31,7 +32,7 @@ void ListArchive(const std::string& archive, std::FILE* out) {
   zip::TSortedZip& entries = *extractor.SortedEntries();
   for (int32_t i = 0; i < entries.Count(); ++i) {
     const zip::TZipHeaderInfo& entry = *entries.Entry(i);
-    std::string name = platform::GbkToUtf8(entry.Directory() + entry.FileName());
+    std::string name = Printable(platform::GbkToUtf8(entry.Directory() + entry.FileName()));
     std::fprintf(out, "%" PRId64 "\t%u\t%" PRId64 "\t%s\t%08" PRIx32 "\t%c\t%s\n", entry.UncompressedSize(),
                  unsigned{entry.CompressionMethod}, entry.CompressedSize(), DosDateTimeText(entry.FileDateTime).c_str(),
                  entry.Crc32, entry.Encrypted() ? 'E' : '-', name.c_str());

@@ -74,7 +74,7 @@ uint32_t FixDosDateTime(uint32_t value) {
   return platform::PackDosDateTime(fields);
 }
 
-void ForceDirs(const std::string& path) {
+std::vector<std::string> ForceDirs(const std::string& path) {
   // Walk up to the first level that exists, then create downwards. Paths of
   // two characters or fewer are a root ("\", "C:") or too short to be a
   // directory of their own.
@@ -88,7 +88,10 @@ void ForceDirs(const std::string& path) {
   }
   // A level that cannot be created is left to the caller, who finds out
   // when it opens a file there and reports that with the file's name.
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) platform::CreateDir(*it);
+  std::vector<std::string> created;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (platform::CreateDir(*it)) created.push_back(*it);
+  return created;
 }
 
 bool IsRemovableDrive(const std::string& root) { return platform::IsRemovableDrive(root); }
