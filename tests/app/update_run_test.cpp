@@ -16,6 +16,7 @@
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
 #include "tests/app/servers.h"
+#include "tests/app/update_run.h"
 #include "tests/support/run_command.h"
 #include "tests/support/sample_data.h"
 
@@ -26,65 +27,14 @@ using testing_support::WriteFile;
 
 namespace {
 
-constexpr char kRunLimit[] = "60";  // seconds; a run takes one or two
 const QString kFileServerFailed = "下载失败\t连接文件服务器出错,请稍后再试！\t40";
 const QString kInfoFailed = "更新失败\t获取更新信息失败，请更换时间段再试！\t40";
 
 std::string Archive(size_t size, uint64_t seed) { return testing_support::SampleNoise(size, seed); }
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
-
-// An installation directory with the demo host library, a main program
-// that leaves started.txt when it runs, and "updatefile/".
-struct Installation {
-  Installation() {
-    install.PlaceHostLibrary();
-    WriteFile(install.Path("Corvane.exe"), "#!/bin/sh\ntouch started.txt\n");
-    std::filesystem::permissions(install.Path("Corvane.exe"), std::filesystem::perms::owner_all);
-    std::filesystem::create_directory(install.Path("updatefile"));
-  }
-  void Velmora(int mode, const std::string& upload = "") const {
-    install.WriteVelmoraIni("mode=" + std::to_string(mode) + "\nrequest=第一行\\n第二行\nupload=" + upload + "\n");
-  }
-  void UpdateIni(const std::string& sections) const { WriteFile(install.Path("update.ini"), sections); }
-  std::string Log() const { return Exists(install.Path("velmora.log")) ? ReadFile(install.Path("velmora.log")) : ""; }
-  std::string Downloaded(const std::string& name) const {
-    std::string path = install.Path("updatefile/" + name);
-    return Exists(path) ? ReadFile(path) : "<none>";
-  }
-  InstallationDir install;
-};
-
-struct Run {
-  int exitCode = -1;
-  std::string output;
-  QStringList boxes;  // caption, text, flags
-};
-
-Run RunUpdate(const Installation& at, const std::string& runMode, const std::string& answers = "") {
-  testing_support::CommandResult result = testing_support::RunCommand(
-      std::string("timeout ") + kRunLimit + " env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen" +
-          " UPDATE_TEST_MESSAGES=messages.txt UPDATE_TEST_ANSWERS=" + answers + " " +
-          testing_support::ShellQuote(UPDATE_EXE) + " " + runMode,
-      at.install.Dir().Path());
-  Run run{result.exitCode, result.output, {}};
-  std::string messages = at.install.Path("messages.txt");
-  if (Exists(messages)) run.boxes = QString::fromStdString(ReadFile(messages)).split('\n', Qt::SkipEmptyParts);
-  return run;
-}
-
-#define VERIFY_RUN(run)                                                  \
-  do {                                                                   \
-    QVERIFY2((run).exitCode == 0, (run).output.c_str());                 \
-  } while (false)
-
-// Every end of these runs goes through closing, which starts the main
-// program again (its window is not open).
-#define VERIFY_RELAUNCHED(at) QTRY_VERIFY_WITH_TIMEOUT(Exists((at).install.Path("started.txt")), 10000)
 
 // An interactive run in this process, with the real exchange and file
 // server and scripted message boxes, past FormCreate.
@@ -102,7 +52,9 @@ struct InteractiveForm {
   std::unique_ptr<TformUpdate> form;
 };
 
-const char kNotInstalled[] = "installing the downloaded archives is not built";
+// The archives here are no ZIP archives: the installation fails on them
+// and keeps them.
+const char kNotInstalled[] = "could not be installed";
 
 }  // namespace
 
@@ -165,7 +117,9 @@ class UpdateRunTest : public QObject {
 
     Run run = RunUpdate(at, runMode.toStdString());
     VERIFY_RUN(run);
-    QVERIFY2(run.boxes.isEmpty(), run.output.c_str());
+    // Silent runs show nothing; the interactive one says the installation
+    // failed (the archives are noise).
+    QCOMPARE(run.boxes, runMode == "1" ? QStringList{kUpdateFailed} : QStringList{});
     QCOMPARE(info.Requests(), Gbk("VELMORA-UPDATE-01\r\n第一行\r\n第二行\r\n"));
     QVERIFY(at.Downloaded("patch1.zip") == first);
     QVERIFY(at.Downloaded("更新.2.zip") == second);
