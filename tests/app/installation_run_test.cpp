@@ -30,6 +30,27 @@ std::string Zipped(const Files& files) {
   return ReadFile(dir / "a.zip");
 }
 
+// An archive as the product's archives are made, on Windows: no Unix
+// permission bits, the archive attribute, names in UTF-8 with their flag
+// (Python's zipfile).
+std::string ZippedOnWindows(const Files& files) {
+  testing_support::ScratchDir dir;
+  std::string script = "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n";
+  int i = 0;
+  for (const auto& [name, content] : files) {
+    std::string source = dir / ("f" + std::to_string(i++));
+    WriteFile(source, content);
+    script += "    info = zipfile.ZipInfo('" + name + "', (2024, 5, 6, 7, 8, 10))\n"
+              "    info.create_system = 0\n    info.external_attr = 0x20\n"
+              "    info.compress_type = zipfile.ZIP_DEFLATED\n"
+              "    z.writestr(info, open('" + source + "', 'rb').read())\n";
+  }
+  WriteFile(dir / "make.py", script);
+  auto made = testing_support::RunCommand("/usr/bin/python3 make.py a.zip", dir.Path());
+  if (made.exitCode != 0) qWarning("python3 failed: %s", made.output.c_str());
+  return ReadFile(dir / "a.zip");
+}
+
 std::string Read(const Installation& at, const std::string& name) { return at.install.Read(name); }
 
 // The servers of one update: the update-information server names the
@@ -103,6 +124,22 @@ class InstallationRunTest : public QObject {
               commands.end());
     }
     VERIFY_RELAUNCHED(at);
+  }
+
+  // The main program replaced from an archive made on Windows keeps its
+  // execute bit and is the one started again; a folder with a Chinese name
+  // is created.
+  void WindowsArchiveKeepsExecuteBits() {
+    Servers servers({{"patch1.zip", ZippedOnWindows({{"Corvane.exe", "#!/bin/sh\necho 2.0 > started.txt\n"},
+                                                     {"插件/说明.txt", "说明"}})}});
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni(servers.Ini());
+    Run run = RunUpdate(at, "0");
+    VERIFY_RUN(run);
+    QCOMPARE(Read(at, "插件/说明.txt"), std::string("说明"));
+    QVERIFY((fs::status(at.install.Path("Corvane.exe")).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    QTRY_COMPARE_WITH_TIMEOUT(Read(at, "started.txt"), std::string("2.0\n"), 10000);
   }
 
   // A real process named Corvane.exe runs while the archives arrive.
