@@ -76,6 +76,12 @@ std::vector<Record> ParseRecords(const std::string& bytes) {
   return records;
 }
 
+void RemoveUnfinishedFiles(const std::string& folder) {
+  const std::string prefix = platform::kUniqueNamePrefix;
+  for (const std::string& name : platform::NamesIn(folder))
+    if (name.compare(0, prefix.size(), prefix) == 0) platform::DeleteFile(folder + name);
+}
+
 }  // namespace
 
 TInstallJournal::TInstallJournal(std::string installDir, std::string updateFileDir)
@@ -157,6 +163,10 @@ bool TInstallJournal::Restore() {
   std::set<std::string> touchedFolders;
   for (auto record = records.rbegin(); record != records.rend(); ++record)
     complete = Undo(*record, touchedFolders) && complete;
+  // The engine writes a replacing file beside the one it replaces; a run
+  // killed meanwhile leaves it there.
+  for (const Record& record : records)
+    if (record.kind == kReplaced) RemoveUnfinishedFiles(platform::ExtractFilePath(Resolve(record.path)));
   // What was put back is on disk before the journal that describes it goes.
   for (const std::string& folder : touchedFolders) platform::SyncToDisk(folder);
   if (!complete) return false;

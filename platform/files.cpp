@@ -16,7 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kUniqueNamePrefix = ".zx~";
 constexpr int kUniqueNameAttempts = 100;
 
 bool StatOf(const std::string& name, struct stat& info) { return ::stat(ToOsPath(name).c_str(), &info) == 0; }

@@ -33,6 +33,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Creates a new empty file of an unused name in directory (internal form,
 // ending in "\") and returns its name; EFCreateError when none can be made.
 std::string CreateUniqueFile(const std::string& directory);
+// Every name CreateUniqueFile gives begins with this (a process killed
+// while it wrote such a file leaves it behind).
+inline constexpr char kUniqueNamePrefix[] = ".zx~";
 
 // DOS attributes of a file or directory; -1 when it does not exist.
 int64_t FileGetAttr(const std::string& name);

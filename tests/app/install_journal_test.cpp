@@ -12,6 +12,7 @@
 #include "app/install_journal.h"
 #include "app/installation_paths.h"
 #include "app/journaled_extraction.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
@@ -31,11 +32,13 @@ int ModeOf(const std::string& path) {
 
 // The installation before the update, and an archive that replaces two of
 // its files (one read-only), adds a folder and ends with a large stored
-// entry, so that the engine pumps several times inside it.
+// entry that replaces a file too, so that the engine pumps several times
+// while it writes the replacing file beside the old one.
 struct Interrupted {
   Interrupted() {
     install.Write("a.txt", "old a", 0444);
     install.Write("bin/run.sh", "#!/bin/sh\necho old\n", 0755);
+    install.Write("zz-big.bin", "old big");
     install.Write("updatefile/.keep", "");
     bigEntry.assign(400000, 'z');
     std::optional<std::string> failed =
@@ -81,9 +84,18 @@ struct Interrupted {
     QCOMPARE(install.Read("bin/run.sh"), std::string("#!/bin/sh\necho old\n"));
     QCOMPARE(ModeOf(install.Path("bin/run.sh")), 0755);
     QVERIFY(!fs::exists(install.Path("new")));
-    QVERIFY(!fs::exists(install.Path("zz-big.bin")));
+    QCOMPARE(install.Read("zz-big.bin"), std::string("old big"));
+    QCOMPARE(UnfinishedFiles(), 0);
     QVERIFY(!fs::exists(install.Path("updatefile/.install-journal")));
     QVERIFY(fs::exists(install.Path("updatefile/update.zip")));
+  }
+
+  // Files the engine was still writing beside the ones they replace.
+  int UnfinishedFiles() const {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(install.Dir().Path()))
+      if (entry.path().filename().string().rfind(platform::kUniqueNamePrefix, 0) == 0) ++count;
+    return count;
   }
 
   InstallationDir install;
@@ -102,6 +114,7 @@ class InstallJournalTest : public QObject {
     // Killed half way: the first files are new, the journal is there.
     QCOMPARE(run.install.Read("a.txt"), std::string("new a"));
     QCOMPARE(run.install.Read("new/sub/n.txt"), std::string("new"));
+    QCOMPARE(run.UnfinishedFiles(), 1);
     QVERIFY(fs::exists(run.Journal()));
 
     RestoreInterruptedInstallation(run.InstallDir());
