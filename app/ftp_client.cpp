@@ -37,8 +37,6 @@ constexpr int kOpening = 150;
 constexpr int kOpeningNamed = 154;
 constexpr int kDataOpenNoTransfer = 225;
 constexpr int kClosingData = 226;
-constexpr int kTransferAborted = 426;
-constexpr int kFileUnavailable = 450;
 
 std::string SystemReason() { return std::strerror(errno); }
 
@@ -225,12 +223,11 @@ void TFtpClient::CloseData() { Release(data_); }
 void TFtpClient::FinishTransfer(const char* command) {
   Reply reply = ReadReply();
   if (Accepts(reply.code, {kDataOpenNoTransfer, kClosingData, kFileActionDone})) return;
-  if (Accepts(reply.code, {kTransferAborted, kFileUnavailable})) {
-    // The server reports the end of the aborted transfer once more.
-    Reply after = ReadReply();
-    if (Accepts(after.code, {kDataOpenNoTransfer, kClosingData})) return;
-    reply = after;
-  }
+  // An aborted transfer (426) or one the server could not do (450) has
+  // failed, whatever may follow: taking a cut archive for a whole one would
+  // install it, and waiting for a second reply that most servers never send
+  // would hold the worker without end, in a silent run with nobody to close
+  // the window. So neither is waited for past this reply.
   throw EFtpReplyError(std::string("the file server ended ") + command + " with " + reply.Text(), reply.code);
 }
 

@@ -13,8 +13,8 @@
 //             then "REST 0"); PASV; data connection; REST offset (350) when
 //             continuing; RETR name (125, 150, 154); everything until the
 //             server closes; the final reply
-//   final     225, 226 or 250; or 426 or 450 followed by one more reply,
-//             225 or 226, which counts as success
+//   final     225, 226 or 250; anything else, 426 and 450 included, is a
+//             failed transfer (no further reply is waited for)
 //   disconnect the sockets are closed, without QUIT
 //
 // Any other reply, or a broken connection, throws an EFtpError. The data

@@ -11,10 +11,13 @@ Faults a test can ask for:
   --no-rest           REST is refused (502), so downloads cannot restart
   --drop-after N      the server ends once N bytes of a download have gone out
   --stall-after N     a download stops moving after N bytes, the connection open
+  --abort-after N     reading the file fails after N bytes of a download, so the
+                      server closes the data connection and answers 426 alone
   --banner-length N   the greeting line is N characters long
   --masquerade ADDR   the 227 reply names ADDR instead of the server's address
 """
 import argparse
+import errno
 import os
 import sys
 import time
@@ -35,6 +38,7 @@ def parse_arguments():
     parser.add_argument("--no-rest", action="store_true")
     parser.add_argument("--drop-after", type=int, default=-1)
     parser.add_argument("--stall-after", type=int, default=-1)
+    parser.add_argument("--abort-after", type=int, default=-1)
     parser.add_argument("--banner-length", type=int, default=0)
     parser.add_argument("--masquerade", default="")
     return parser.parse_args()
@@ -43,15 +47,18 @@ def parse_arguments():
 class FaultyFile:
     """A file being downloaded that breaks off after a number of bytes."""
 
-    def __init__(self, file, drop_after, stall_after):
+    def __init__(self, file, drop_after, stall_after, abort_after):
         self._file = file
         self._sent = 0
         self._drop_after = drop_after
         self._stall_after = stall_after
+        self._abort_after = abort_after
 
     def read(self, size=-1):
         if 0 <= self._drop_after <= self._sent:
             os._exit(0)  # every connection closes with the process
+        if 0 <= self._abort_after <= self._sent:
+            raise OSError(errno.EIO, os.strerror(errno.EIO))
         while 0 <= self._stall_after <= self._sent:
             time.sleep(3600)  # the whole server stands still, connections open
         data = self._file.read(size)
@@ -68,8 +75,9 @@ def make_handler(arguments):
     class FaultyFS(AbstractedFS):
         def open(self, filename, mode):
             file = super().open(filename, mode)
-            if "r" in mode and (arguments.drop_after >= 0 or arguments.stall_after >= 0):
-                return FaultyFile(file, arguments.drop_after, arguments.stall_after)
+            faults = (arguments.drop_after, arguments.stall_after, arguments.abort_after)
+            if "r" in mode and max(faults) >= 0:
+                return FaultyFile(file, *faults)
             return file
 
     class Handler(FTPHandler):

@@ -297,6 +297,8 @@ class FtpTest : public QObject {
     QTest::newRow("greeting over the line limit") << "banner" << "protocol";
     QTest::newRow("archive missing") << "missing" << "reply 550";
     QTest::newRow("server drops out during the download") << "drop" << "connection";
+    // A lone 426 is a failed download, not a wait for a reply that never comes.
+    QTest::newRow("server aborts the download") << "abort" << "reply 426";
     QTest::newRow("local file to upload missing") << "upload" << "local";
   }
 
@@ -306,6 +308,7 @@ class FtpTest : public QObject {
     FtpServerOptions options;
     if (fault == "banner") options.bannerLength = ftp::kMaxReplyLine + 100;
     if (fault == "drop") options.dropAfter = 128 * 1024;
+    if (fault == "abort") options.abortAfter = 128 * 1024;
     FtpServer server(options);
     server.PutArchive("a.zip", Archive(1024 * 1024, 4));
     ClosedPort closed;
@@ -329,7 +332,7 @@ class FtpTest : public QObject {
       seen = "local";
     }
     QCOMPARE(seen, error);
-    if (fault == "drop") QVERIFY(target.bytes.size() < 1024 * 1024);
+    if (fault == "drop" || fault == "abort") QVERIFY(target.bytes.size() < 1024 * 1024);
   }
 
   // A shutdown from another thread breaks a download that waits for data

@@ -118,6 +118,7 @@ FtpServer::FtpServer(const FtpServerOptions& options) {
   if (options.refuseRestart) argv.push_back("--no-rest");
   if (options.dropAfter >= 0) argv.insert(argv.end(), {"--drop-after", std::to_string(options.dropAfter)});
   if (options.stallAfter >= 0) argv.insert(argv.end(), {"--stall-after", std::to_string(options.stallAfter)});
+  if (options.abortAfter >= 0) argv.insert(argv.end(), {"--abort-after", std::to_string(options.abortAfter)});
   if (options.bannerLength > 0) argv.insert(argv.end(), {"--banner-length", std::to_string(options.bannerLength)});
   if (!options.masquerade.empty()) argv.insert(argv.end(), {"--masquerade", options.masquerade});
   process_ = std::make_unique<ServerProcess>(argv, work_ / "output.txt");

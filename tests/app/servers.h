@@ -46,6 +46,7 @@ struct FtpServerOptions {
   bool refuseRestart = false;  // REST answered 502
   int64_t dropAfter = -1;      // the server ends after this many bytes of a download
   int64_t stallAfter = -1;     // a download stands still after this many bytes
+  int64_t abortAfter = -1;     // a download ends with a lone 426 after this many bytes
   int bannerLength = 0;        // the greeting's length when above 0
   std::string masquerade;      // the address the 227 reply names
 };
