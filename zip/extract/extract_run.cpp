@@ -325,6 +325,8 @@ bool TExtractRun::Decode() {
     routine(*state_);
   } catch (const EBiggerThanUncompressed&) {
     return false;  // a failed entry: the CRC verdict rejects it
+  } catch (const EDamagedData&) {
+    return false;  // likewise
   }
   return true;
 }

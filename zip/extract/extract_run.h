@@ -35,6 +35,10 @@ class TExtractRun final : public TDecompressHost {
   void DecryptCompressedBlock(uint8_t* block, int32_t length) override;
   void DecryptStoredBlock(uint8_t* block, int32_t length) override;
   void BlockWritten(uint64_t entryBytesWritten, uint32_t blockSize) override;
+  int32_t ShowEngineMessage(int32_t messageId, const std::string& text, const std::string& caption,
+                            uint32_t flags) override {
+    return zip_.ShowEngineMessage(messageId, text, caption, flags);
+  }
 
  private:
   void ExtractSelected();
