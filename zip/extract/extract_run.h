@@ -10,6 +10,7 @@
 
 #include "zip/decode/decompress_state.h"
 #include "zip/extract/destination.h"
+#include "zip/extract/zip_crypto.h"
 #include "zip/streams/lfn_file_stream.h"
 #include "zip/zip_extractor.h"
 
@@ -66,12 +67,20 @@ class TExtractRun final : public TDecompressHost {
   // gives the file the entry's date and time.
   void FinishOutput(TLFNFileStream& out);
 
+  // The check of an encrypted entry's 12-byte header, from the archive's
+  // position; on success the keys are ready for the data.
+  bool PasswordPasses(int32_t index);
+  // OnBadPassword: true when it answered a new password, which then
+  // replaces Password.
+  bool NewPasswordGiven(int32_t index);
+
   // Reports a skipped entry and takes it out of the totals.
   void Skip(TSkipReason reason, const std::string& fname, int32_t index);
   void TakeOutOfTotals(const TZipHeaderInfo& entry);
 
   TZipExtractor& zip_;
   std::unique_ptr<TDecompressState> state_;
+  TZipCrypto crypto_;
   std::optional<TDestinationRules> rules_;
   bool keepZipOpen_ = false;
   bool sortModeChanged_ = false;
