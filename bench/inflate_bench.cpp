@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/memory_stream.h"
+#include "tests/support/memory_host.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/zip_builder.h"
 #include "zip/decode/decompress_state.h"
@@ -33,33 +33,9 @@ const std::string& Deflated(bool text) {
   return text ? kText : kNoise;
 }
 
-class NullStream : public platform::TStream {
- public:
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Write(const void*, int64_t count) override { return count; }
-  int64_t Seek(int64_t, int) override { return 0; }
-};
-
-// The component's side as the decoders see it, over bytes in memory.
-class Host : public zip::TDecompressHost {
- public:
-  explicit Host(const std::string& compressed) : archive(compressed) {}
-  zip::TZipHeaderInfo& WorkEntry() override { return entry; }
-  platform::TStream& ArchiveStream() override { return archive; }
-  bool ArchiveSpansParts() const override { return false; }
-  platform::TStream* NextPart() override { return nullptr; }
-  bool DoProcessMessages() const override { return false; }
-  void DecryptCompressedBlock(uint8_t*, int32_t) override {}
-  void DecryptStoredBlock(uint8_t*, int32_t) override {}
-  void BlockWritten(uint64_t, uint32_t) override {}
-
-  zip::TZipHeaderInfo entry;
-  testing_support::MemoryStream archive;
-};
-
 void RunEntry(benchmark::State& state, const std::string& data, uint16_t method, void (*routine)(zip::TDecompressState&)) {
-  Host host(data);
-  NullStream out;
+  testing_support::MemoryHost host(data);
+  testing_support::NullStream out;
   zip::TDecompressState decoder(host);
   for (auto _ : state) {
     host.archive.SetPosition(0);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ui_hooks.h"
-#include "tests/support/memory_stream.h"
+#include "tests/support/memory_host.h"
 #include "zip/decode/decompress_state.h"
 #include "zip/decode/method_table.h"
 #include "zip/errors.h"
@@ -19,28 +19,13 @@ namespace {
 
 constexpr size_t kHeaderBytes = 3;
 
-class NullStream : public platform::TStream {
+// The built-in decryption with a fixed password, for the encrypted variant.
+class FuzzHost : public testing_support::MemoryHost {
  public:
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Write(const void*, int64_t count) override { return count; }
-  int64_t Seek(int64_t, int) override { return 0; }
-};
-
-class FuzzHost : public zip::TDecompressHost {
- public:
-  explicit FuzzHost(std::string data) : archive(std::move(data)) { keys.Init("fuzz"); }
-  zip::TZipHeaderInfo& WorkEntry() override { return entry; }
-  platform::TStream& ArchiveStream() override { return archive; }
-  bool ArchiveSpansParts() const override { return false; }
-  platform::TStream* NextPart() override { return nullptr; }
-  bool DoProcessMessages() const override { return false; }
+  explicit FuzzHost(std::string data) : MemoryHost(std::move(data)) { keys.Init("fuzz"); }
   void DecryptCompressedBlock(uint8_t* block, int32_t length) override { keys.Decrypt({block, static_cast<size_t>(length)}); }
   void DecryptStoredBlock(uint8_t* block, int32_t length) override { keys.Decrypt({block, static_cast<size_t>(length)}); }
-  int32_t ShowEngineMessage(int32_t, const std::string&, const std::string&, uint32_t) override { return 1; }
-  void BlockWritten(uint64_t, uint32_t) override {}
 
-  zip::TZipHeaderInfo entry;
-  testing_support::MemoryStream archive;
   zip::TZipCrypto keys;
 };
 
@@ -58,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string compressed(reinterpret_cast<const char*>(data) + kHeaderBytes, size - kHeaderBytes);
   FuzzHost host(compressed);
   zip::TDecompressState state(host);
-  NullStream out;
+  testing_support::NullStream out;
   host.entry.CompressionMethod = MethodFor(variant);
   host.entry.Flags = static_cast<uint16_t>(variant & 0x07);
   host.entry.StoredUncompressedSize = static_cast<uint32_t>(declared);

@@ -102,15 +102,16 @@ bool TUnshrinker::ReadCodeAfterControls(int32_t& code) {
  * below the next free one is in use, so the top bit of their prefixes can
  * mark them: mark all, unmark those some code names as its prefix, free
  * the ones still marked.  New codes then take the lowest freed numbers
- * first.
+ * first.  Damaged data can give a code a free prefix; the free mark of
+ * that prefix is kept, or it would turn into a code number past the tables.
  */
 void TUnshrinker::PartialClear() {
   for (int32_t code = kFirstFreeCode; code < nextFree; ++code)
     tables.SetPrefix(code, static_cast<int16_t>(tables.Prefix(code) | kMarked));
   for (int32_t code = kFirstFreeCode; code < nextFree; ++code) {
     int32_t parent = tables.Prefix(code) & ~kMarked & 0xFFFF;
-    if (parent >= kFirstFreeCode && parent < kTableCodes)
-      tables.SetPrefix(parent, static_cast<int16_t>(tables.Prefix(parent) & ~kMarked));
+    if (parent < kFirstFreeCode || parent >= kTableCodes || tables.IsFree(parent)) continue;
+    tables.SetPrefix(parent, static_cast<int16_t>(tables.Prefix(parent) & ~kMarked));
   }
   for (int32_t code = kFirstFreeCode; code < nextFree; ++code)
     if ((tables.Prefix(code) & kMarked) != 0) tables.SetPrefix(code, kFree);

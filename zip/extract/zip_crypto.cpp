@@ -25,33 +25,38 @@ constexpr std::array<uint32_t, 256> kCrcTable = [] {
 
 constexpr uint32_t CrcStep(uint32_t crc, uint8_t b) { return kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }
 
-}  // namespace
-
-void TZipCrypto::Init(const std::string& password) {
-  key0_ = kKey0;
-  key1_ = kKey1;
-  key2_ = kKey2;
-  for (char c : password) UpdateKeys(static_cast<uint8_t>(c));
-}
-
-void TZipCrypto::UpdateKeys(uint8_t plain) {
-  key0_ = CrcStep(key0_, plain);
-  key1_ = (key1_ + (key0_ & 0xFF)) * kKeyMultiplier + 1;
-  key2_ = CrcStep(key2_, static_cast<uint8_t>(key1_ >> 24));
+// The key update with one plain byte.
+template <typename Keys>
+void UpdateKeys(Keys& k, uint8_t plain) {
+  k.key0 = CrcStep(k.key0, plain);
+  k.key1 = (k.key1 + (k.key0 & 0xFF)) * kKeyMultiplier + 1;
+  k.key2 = CrcStep(k.key2, static_cast<uint8_t>(k.key1 >> 24));
 }
 
 // The 16-bit multiplication of the application note: temp * (temp ^ 1)
 // with temp = key2 | 2 in 16 bits, of which the high byte is the stream byte.
-uint8_t TZipCrypto::DecryptByte() const {
-  uint16_t temp = static_cast<uint16_t>(key2_ | 2);
+template <typename Keys>
+uint8_t DecryptByte(const Keys& k) {
+  auto temp = static_cast<uint16_t>(k.key2 | 2);
   return static_cast<uint8_t>((static_cast<uint32_t>(temp) * (temp ^ 1u)) >> 8);
 }
 
+}  // namespace
+
+void TZipCrypto::Init(const std::string& password) {
+  keys_ = {kKey0, kKey1, kKey2};
+  for (char c : password) UpdateKeys(keys_, static_cast<uint8_t>(c));
+}
+
+// The keys are worked on in a local copy: the bytes written may alias
+// anything, so keys in the object would be reloaded after every byte.
 void TZipCrypto::Decrypt(std::span<uint8_t> bytes) {
+  TKeys k = keys_;
   for (uint8_t& b : bytes) {
-    b = static_cast<uint8_t>(b ^ DecryptByte());
-    UpdateKeys(b);
+    b = static_cast<uint8_t>(b ^ DecryptByte(k));
+    UpdateKeys(k, b);
   }
+  keys_ = k;
 }
 
 uint8_t PasswordCheckByte(bool hasDataDescriptor, uint32_t storedDateTime, uint32_t crc32) {

@@ -19,12 +19,10 @@ class TZipCrypto {
   void Decrypt(std::span<uint8_t> bytes);
 
  private:
-  void UpdateKeys(uint8_t plain);
-  uint8_t DecryptByte() const;
-
-  uint32_t key0_ = 0;
-  uint32_t key1_ = 0;
-  uint32_t key2_ = 0;
+  struct TKeys {
+    uint32_t key0 = 0, key1 = 0, key2 = 0;
+  };
+  TKeys keys_;
 };
 
 // The byte the twelfth decrypted header byte must equal: the high byte of
