@@ -7,21 +7,13 @@
 #include <map>
 #include <string>
 
+#include "bench/entry_runner.h"
 #include "tests/support/legacy_encoders.h"
-#include "tests/support/memory_host.h"
-#include "tests/support/sample_data.h"
-#include "zip/decode/decompress_state.h"
 #include "zip/decode/method_table.h"
 
 namespace {
 
-constexpr size_t kSize = 8u << 20;
-
-const std::string& Plain(bool text) {
-  static const std::string kText = testing_support::SampleText(kSize, 7);
-  static const std::string kNoise = testing_support::SampleNoise(kSize, 7);
-  return text ? kText : kNoise;
-}
+using bench_support::Plain;
 
 // Encoded once per method and content.
 const std::string& Encoded(uint16_t method, bool text) {
@@ -38,24 +30,8 @@ const std::string& Encoded(uint16_t method, bool text) {
 void BM_Legacy(benchmark::State& state) {
   auto method = static_cast<uint16_t>(state.range(0));
   bool text = state.range(1) != 0;
-  const std::string& data = Encoded(method, text);
-  testing_support::MemoryHost host(data);
-  testing_support::NullStream out;
-  zip::TDecompressState decoder(host);
-  for (auto _ : state) {
-    host.archive.SetPosition(0);
-    host.entry.CompressionMethod = method;
-    host.entry.Flags = method == 6 ? testing_support::ImplodeFlags({}) : 0;
-    host.entry.StoredUncompressedSize = static_cast<uint32_t>(kSize);
-    host.entry.SetCompressedSize(static_cast<int64_t>(data.size()));
-    decoder.ResetForEntry();
-    decoder.CompressedLeft = static_cast<int64_t>(data.size());
-    decoder.TargetSize = static_cast<int64_t>(kSize);
-    decoder.OutStream = &out;
-    zip::MethodRoutine(method)(decoder);
-    benchmark::DoNotOptimize(decoder.Crc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+  uint16_t flags = method == 6 ? testing_support::ImplodeFlags({}) : 0;
+  bench_support::RunEntry(state, Encoded(method, text), method, flags, zip::MethodRoutine(method));
   state.SetLabel(std::string(method == 1 ? "unshrink" : method == 6 ? "explode" : "unreduce f" + std::to_string(method - 1)) +
                  (text ? " text" : " random"));
 }
