@@ -6,9 +6,11 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <system_error>
 
 #include "app/host_library.h"
@@ -65,6 +67,9 @@ TformUpdate::TformUpdate(UpdaterServices services, std::vector<std::string> comm
 
   tmr1 = new QTimer(this);
   tmr1->setInterval(kTimerInterval);
+  connect(tmr1, &QTimer::timeout, this, &TformUpdate::tmr1Timer);
+
+  socketClient1 = new QTcpSocket(this);
 
   uzip1.RecreateDirs = true;
   uzip1.OverwriteMode = zip::Always;
@@ -112,9 +117,10 @@ void TformUpdate::FormCreate() {
       UploadList.SetText(plan.uploadText);
       try {
         connectFTP();
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
         // Whatever went wrong, the user is told the same: the file server
-        // cannot be reached.
+        // cannot be reached. The reason goes to standard error.
+        std::fprintf(stderr, "update: %s\n", error.what());
         ReportFileServerFailure();
       }
       break;
@@ -139,9 +145,9 @@ void TformUpdate::showDialgOrnot(const std::string& text, const std::string& cap
 
 void TformUpdate::connectFTP() { services_.fileServer->Connect(*this); }
 
-bool TformUpdate::StartWorker(TWorkerThread::Job job) {
+bool TformUpdate::StartWorker(TWorkerThread::Job job, bool paused) {
   try {
-    WorkerThread = std::make_unique<TWorkerThread>(std::move(job));
+    WorkerThread = std::make_unique<TWorkerThread>(std::move(job), paused);
     return true;
   } catch (const std::system_error&) {
     return false;

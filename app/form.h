@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ftp_client.h"
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/worker_thread.h"
@@ -21,6 +22,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTcpSocket;
 class QTimer;
 
 namespace app {
@@ -44,8 +46,32 @@ class TformUpdate : public QWidget {
   void connectFTP();
 
   // Starts the transfer worker running job and keeps its handle in
-  // WorkerThread; false when no thread can be created.
-  bool StartWorker(TWorkerThread::Job job);
+  // WorkerThread; false when no thread can be created. A worker started
+  // paused waits at its first checkpoint until WorkerThread->Resume().
+  bool StartWorker(TWorkerThread::Job job, bool paused = false);
+
+  // socketClient1's events (info_exchange.cpp), on the user-interface
+  // thread. The reply is every byte the server sent (see SocketExchange for
+  // when a reply is complete).
+  void socketClient1Connecting();
+  void socketClient1Connect();
+  void socketClient1Read(const std::string& reply);
+  void socketClient1Error();
+
+  // idftp1's events (transfer_worker.cpp). The after-login event runs on the
+  // user-interface thread inside connectFTP; the progress events on the
+  // thread that transfers, the worker, and reach pb1 through queued calls.
+  void idftp1AfterClientLogin();
+  void idftp1WorkBegin(int64_t AWorkCountMax);
+  void idftp1Work(int64_t AWorkCount);
+  void idftp1WorkEnd();
+
+  // The installation timer's tick (installation.cpp): nothing while the
+  // worker runs; once it has ended, install when every archive has arrived,
+  // else close the form.
+  void tmr1Timer();
+  // Installs the downloaded archives (installation.cpp).
+  void Install();
 
   // Writes the status line; from any thread (the worker's text is shown on
   // the user-interface thread).
@@ -78,6 +104,8 @@ class TformUpdate : public QWidget {
   QProgressBar* pb1 = nullptr;
   QLabel* lblCurStatus = nullptr;
   QTimer* tmr1 = nullptr;
+  QTcpSocket* socketClient1 = nullptr;
+  ftp::TFtpClient idftp1;
   // The extraction component, set up to install archives over the
   // installation directory: directories recreated, every entry, existing
   // files (read-only ones too) replaced.
@@ -113,6 +141,8 @@ class TformUpdate : public QWidget {
   bool asking_ = false;  // FormCloseQuery is running
   bool closeRequestedWhileAsking_ = false;
   bool placed_ = false;
+  // The progress bar's last position update from the worker (worker only).
+  int64_t lastWorkUpdate_ = 0;
 };
 
 // The form instance (the worker reaches the form through it).

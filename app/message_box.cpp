@@ -1,8 +1,14 @@
 #include "app/message_box.h"
 
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "app/qt_text.h"
+#include "platform/encoding.h"
+#include "platform/text.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -30,7 +36,50 @@ int AnswerOf(int button) {
   }
 }
 
+// The button a box answers with when Enter is pressed.
+int DefaultAnswer(uint32_t flags) {
+  bool second = (flags & kDefaultButtonMask) == platform::MB_DEFBUTTON2;
+  switch (flags & kButtonMask) {
+    case platform::MB_OKCANCEL: return second ? platform::IDCANCEL : platform::IDOK;
+    case platform::MB_YESNO: return second ? platform::IDNO : platform::IDYES;
+    default: return platform::IDOK;
+  }
+}
+
+std::vector<int> ParseAnswers(const std::string& words) {
+  std::vector<int> answers;
+  std::istringstream in(words);
+  for (std::string word; std::getline(in, word, ',');) {
+    if (word == "ok") answers.push_back(platform::IDOK);
+    else if (word == "cancel") answers.push_back(platform::IDCANCEL);
+    else if (word == "yes") answers.push_back(platform::IDYES);
+    else if (word == "no") answers.push_back(platform::IDNO);
+    else std::fprintf(stderr, "update: UPDATE_TEST_ANSWERS: \"%s\" is not ok, cancel, yes or no\n", word.c_str());
+  }
+  return answers;
+}
+
 }  // namespace
+
+RecordedMessageService::RecordedMessageService(std::string recordFile, const std::string& answers)
+    : recordFile_(std::move(recordFile)), answers_(ParseAnswers(answers)) {}
+
+int RecordedMessageService::Show(const std::string& text, const std::string& caption, uint32_t flags, QWidget*) {
+  std::lock_guard lock(mutex_);
+  char hexFlags[16];
+  std::snprintf(hexFlags, sizeof hexFlags, "%x", flags);
+  std::ofstream record(recordFile_, std::ios::binary | std::ios::app);
+  record << platform::EscapeAsLine(platform::GbkToUtf8(caption)) << '\t'
+         << platform::EscapeAsLine(platform::GbkToUtf8(text)) << '\t' << hexFlags << '\n';
+  return next_ < answers_.size() ? answers_[next_++] : DefaultAnswer(flags);
+}
+
+std::shared_ptr<MessageService> MessageServiceFromEnvironment() {
+  const char* record = std::getenv("UPDATE_TEST_MESSAGES");
+  if (record == nullptr || *record == '\0') return std::make_shared<QtMessageService>();
+  const char* answers = std::getenv("UPDATE_TEST_ANSWERS");
+  return std::make_shared<RecordedMessageService>(record, answers != nullptr ? answers : "");
+}
 
 int QtMessageService::Show(const std::string& text, const std::string& caption, uint32_t flags, QWidget* owner) {
   QMessageBox box(owner);

@@ -2,7 +2,8 @@
 
 #include "app/host_library.h"
 #include "app/message_box.h"
-#include "app/pending_steps.h"
+#include "app/transfer_worker.h"
+#include "app/info_exchange.h"
 #include "platform/desktop/programs.h"
 #include "platform/desktop/windows.h"
 
@@ -23,10 +24,10 @@ class DesktopMainProgram : public MainProgram {
 
 UpdaterServices DefaultServices() {
   UpdaterServices services;
-  services.messages = std::make_shared<QtMessageService>();
+  services.messages = MessageServiceFromEnvironment();
   services.mainProgram = std::make_shared<DesktopMainProgram>();
-  services.exchange = std::make_shared<NotBuiltInfoExchange>();
-  services.fileServer = std::make_shared<NotBuiltFileServer>();
+  services.exchange = std::make_shared<SocketExchange>();
+  services.fileServer = std::make_shared<FtpFileServer>();
   services.hostLibraryPath = HostLibraryPath;
   return services;
 }

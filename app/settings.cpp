@@ -14,11 +14,19 @@ void ReadText(const QSettings& ini, const char* key, std::string& value) {
   if (ini.contains(key)) value = platform::Utf8ToGbk(ini.value(key).toString().toStdString());
 }
 
-void ReadPort(const QSettings& ini, const char* key, uint16_t& port) {
+// A number from low to high; anything else keeps the value it has.
+void ReadNumber(const QSettings& ini, const char* key, int low, int high, int& value) {
   if (!ini.contains(key)) return;
   bool ok = false;
   int number = ini.value(key).toString().trimmed().toInt(&ok);
-  if (ok && number >= 1 && number <= 65535) port = static_cast<uint16_t>(number);
+  if (ok && number >= low && number <= high) value = number;
+}
+
+void ReadPort(const QSettings& ini, const char* key, uint16_t& port) {
+  constexpr int kMaxPort = 65535;
+  int number = port;
+  ReadNumber(ini, key, 1, kMaxPort, number);
+  port = static_cast<uint16_t>(number);
 }
 
 }  // namespace
@@ -30,6 +38,8 @@ UpdateSettings LoadSettings(const std::string& installDir) {
   ReadText(ini, "info/host", settings.infoHost);
   ReadPort(ini, "info/port", settings.infoPort);
   ReadText(ini, "info/token", settings.token);
+  constexpr int kMaxTimeout = 24 * 60 * 60;
+  ReadNumber(ini, "info/timeout", 1, kMaxTimeout, settings.infoTimeoutSeconds);
   ReadText(ini, "ftp/host", settings.ftpHost);
   ReadPort(ini, "ftp/port", settings.ftpPort);
   ReadText(ini, "ftp/user", settings.ftpUser);

@@ -5,6 +5,7 @@
 //   host=127.0.0.1
 //   port=44690
 //   token=VELMORA-UPDATE-01
+//   timeout=30
 //   [ftp]
 //   host=127.0.0.1
 //   port=21
@@ -12,7 +13,8 @@
 //   password=
 //
 // token is the request's first line, 17 ASCII characters agreed with the
-// update-information server. The password is never written to a log or shown.
+// update-information server; timeout is how many seconds a connection to it
+// may go without a reply before it counts as a socket error. The password is never written to a log or shown.
 // Values follow QSettings' INI rules: "\" is written "\\" and '"' is
 // written '\"', and a value holding ";" or "," goes in double quotes
 // (unquoted, ";" starts a comment and "," makes a list, which reads as empty).
@@ -27,6 +29,7 @@ struct UpdateSettings {
   std::string infoHost = "127.0.0.1";
   uint16_t infoPort = 44690;
   std::string token = "VELMORA-UPDATE-01";
+  int infoTimeoutSeconds = 30;
   std::string ftpHost = "127.0.0.1";
   uint16_t ftpPort = 21;
   std::string ftpUser = "anonymous";

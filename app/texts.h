@@ -15,6 +15,9 @@ inline constexpr char kFormCaption[] = "\321\342\317\252\310\355\274\376\270\374
 inline constexpr char kFontName[] = "\313\316\314\345";
 // "砚溪" - the main program's window title, looked for when closing
 inline constexpr char kMainWindowTitle[] = "\321\342\317\252";
+// "update" - the application's title (the program's name), the caption of the
+// missing-archive message
+inline constexpr char kApplicationTitle[] = "update";
 
 // Status line
 // "当前状态：" - at start

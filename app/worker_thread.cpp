@@ -33,7 +33,26 @@ void WorkerControl::ClearShutdownAction() {
   shutdown_ = nullptr;
 }
 
-TWorkerThread::TWorkerThread(Job job) {
+bool WorkerControl::RunUnlessStopped(const std::function<void()>& step) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return false;
+  step();
+  return true;
+}
+
+bool WorkerControl::WaitFor(const std::function<bool()>& ready) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return stopped_ || ready(); });
+  return !stopped_;
+}
+
+void WorkerControl::Wake() {
+  std::lock_guard lock(mutex_);
+  changed_.notify_all();
+}
+
+TWorkerThread::TWorkerThread(Job job, bool paused) {
+  control_.paused_ = paused;
   thread_ = std::thread([this, job = std::move(job)] {
     // The job reports its own failures; anything that still escapes must not
     // take the process down from a thread, and is written out instead.

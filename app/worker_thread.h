@@ -33,6 +33,16 @@ class WorkerControl {
   void SetShutdownAction(std::function<void()> action);
   void ClearShutdownAction();
 
+  // Runs step unless a stop was asked for; a stop waits until a step that
+  // runs has returned, so that after Stop() nothing more is written. False
+  // when the step did not run.
+  bool RunUnlessStopped(const std::function<void()>& step);
+  // Waits until ready() holds (checked whenever Wake() is called) or a stop
+  // was asked for; false on a stop.
+  bool WaitFor(const std::function<bool()>& ready);
+  // Wakes WaitFor to check again; from any thread.
+  void Wake();
+
  private:
   friend class TWorkerThread;
   mutable std::mutex mutex_;
@@ -48,8 +58,9 @@ class TWorkerThread {
   using Job = std::function<void(WorkerControl&)>;
 
   // Starts a thread running job; std::system_error when no thread can be
-  // created.
-  explicit TWorkerThread(Job job);
+  // created. A thread started paused parks at the job's first checkpoint
+  // until Resume().
+  explicit TWorkerThread(Job job, bool paused = false);
   // Stops the job and waits for the thread to end.
   ~TWorkerThread();
   TWorkerThread(const TWorkerThread&) = delete;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times zip-extract (release build) against Info-ZIP unzip, bsdtar and 7-Zip
-# extracting the same archives, and measures each one's peak memory.
+# Times zip-extract (release build) against Info-ZIP unzip, bsdtar, 7-Zip and
+# Python's zipfile extracting the same archives, and measures each one's peak
+# memory.
 #
 #   bench/compare_peers.sh            # RUNS=10 timed runs per tool and archive
 #   RUNS=20 BENCH_DIR=/tmp/x bench/compare_peers.sh
@@ -12,7 +13,8 @@
 # Every run extracts into an emptied directory on the same file system; the
 # tools take turns, one run each per round. Prints each tool's median and
 # fastest run, the ratio of zip-extract's median to the fastest peer's, and
-# the peak resident memory (from /usr/bin/time -v).
+# the peak resident memory (from /usr/bin/time -v), and writes the table and a
+# bar chart of the medians to build/artifacts/peers.txt and peers.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,8 @@ work=${BENCH_DIR:-/tmp/zip-bench}
 runs=${RUNS:-10}
 
 scripts/setup
+# gnuplot draws the chart; only this script needs it.
+command -v gnuplot >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq gnuplot-nox >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target zip-extract >/dev/null
 zip_extract=$PWD/build/release/tools/zip-extract/zip-extract
@@ -28,13 +32,17 @@ mkdir -p "$work"
 /usr/bin/python3 bench/make_sets.py "$work"
 out="$work/out"
 
-tools=(zip-extract unzip bsdtar 7zz)
+artifacts=$PWD/build/artifacts
+mkdir -p "$artifacts"
+
+tools=(zip-extract unzip bsdtar 7zz python-zipfile)
 command_for() {  # tool archive
   case $1 in
     zip-extract) echo "$zip_extract -q $2 $out" ;;
     unzip) echo "unzip -q -o $2 -d $out" ;;
     bsdtar) echo "bsdtar -xf $2 -C $out" ;;
     7zz) echo "7zz x -y -bso0 -bsp0 -o$out $2" ;;
+    python-zipfile) echo "/usr/bin/python3 -m zipfile -e $2 $out" ;;
   esac
 }
 
@@ -59,9 +67,11 @@ for set in deflated stored small; do
 done
 rm -rf "$out"
 
-/usr/bin/python3 - "$work" "${tools[@]}" <<'PY'
+/usr/bin/python3 - "$work" "${tools[@]}" <<'PY' | tee "$artifacts/peers.txt"
 import glob, json, re, statistics, sys
 work, tools = sys.argv[1], sys.argv[2:]
+chart = open("%s/chart.dat" % work, "w")
+chart.write("archive " + " ".join(tools) + "\n")
 print("%-13s %-12s %10s %10s %10s %12s" % ("archive", "tool", "median s", "min s", "ratio", "peak RSS MB"))
 for name in ("deflated", "stored", "small"):
     times = {t: [] for t in tools}
@@ -70,6 +80,7 @@ for name in ("deflated", "stored", "small"):
             times[result["command"]] += result["times"]
     medians = {t: statistics.median(times[t]) for t in tools}
     best_peer = min(medians[t] for t in tools if t != "zip-extract")
+    chart.write(name + " " + " ".join("%.4f" % medians[t] for t in tools) + "\n")
     for t in tools:
         text = open("%s/%s.%s.time" % (work, name, t)).read()
         rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024
@@ -78,3 +89,20 @@ for name in ("deflated", "stored", "small"):
 print("%d timed runs per tool and archive, interleaved; ratio: zip-extract's median /" % len(times[tools[0]]))
 print("the fastest peer's median (<= 1.00: as fast or faster)")
 PY
+
+# Medians as bars, one group per archive.
+gnuplot <<GP
+set terminal pngcairo size 900,480 font ",10"
+set output "$artifacts/peers.png"
+set title "Extraction time, median of interleaved runs (lower is faster)"
+set ylabel "seconds"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set key top left
+set grid ytics
+set yrange [0:*]
+set offsets 0, 0, graph 0.08, 0
+plot for [i=2:$((${#tools[@]} + 1))] "$work/chart.dat" using i:xtic(1) title columnhead
+GP
+echo "wrote $artifacts/peers.txt and $artifacts/peers.png" >&2

@@ -25,16 +25,6 @@ bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime&
   return true;
 }
 
-struct DosFields {
-  int year, month, day, hour, minute, second;
-};
-
-DosFields Split(uint32_t dos) {
-  return {static_cast<int>((dos >> 25) & 0x7F) + 1980, static_cast<int>((dos >> 21) & 0x0F),
-          static_cast<int>((dos >> 16) & 0x1F),        static_cast<int>((dos >> 11) & 0x1F),
-          static_cast<int>((dos >> 5) & 0x3F),         static_cast<int>(dos & 0x1F) * 2};
-}
-
 }  // namespace
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
@@ -59,7 +49,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 bool TryDosDateTimeToDateTime(uint32_t dosDateTime, TDateTime& result) {
-  DosFields f = Split(dosDateTime);
+  DosDateTimeFields f = SplitDosDateTime(dosDateTime);
   TDateTime date = 0, time = 0;
   if (!TryEncodeDate(f.year, f.month, f.day, date) || !TryEncodeTime(f.hour, f.minute, f.second, 0, time)) return false;
   result = date + time;
@@ -67,7 +57,7 @@ bool TryDosDateTimeToDateTime(uint32_t dosDateTime, TDateTime& result) {
 }
 
 TDateTime DosDateTimeToDateTime(uint32_t dosDateTime) {
-  DosFields f = Split(dosDateTime);
+  DosDateTimeFields f = SplitDosDateTime(dosDateTime);
   return EncodeDate(f.year, f.month, f.day) + EncodeTime(f.hour, f.minute, f.second, 0);
 }
 
@@ -79,17 +69,15 @@ uint32_t UnixTimeToDosDateTime(time_t time) {
   tm local{};
   localtime_r(&time, &local);
   int year = local.tm_year + 1900;
-  if (year < 1980) return (1u << 21) | (1u << 16);  // 1 January 1980, 00:00:00
-  if (year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
-  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(local.tm_mon + 1) << 21) |
-         (static_cast<uint32_t>(local.tm_mday) << 16) | (static_cast<uint32_t>(local.tm_hour) << 11) |
-         (static_cast<uint32_t>(local.tm_min) << 5) | (static_cast<uint32_t>(local.tm_sec) / 2);
+  if (year < 1980) return PackDosDateTime({1980, 1, 1, 0, 0, 0});
+  if (year > 2107) return PackDosDateTime({2107, 12, 31, 23, 59, 58});
+  return PackDosDateTime({year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
 time_t DosDateTimeToUnixTime(uint32_t dosDateTime) {
   TDateTime check = 0;
   if (!TryDosDateTimeToDateTime(dosDateTime, check)) return -1;
-  DosFields f = Split(dosDateTime);
+  DosDateTimeFields f = SplitDosDateTime(dosDateTime);
   tm local{};
   local.tm_year = f.year - 1900;
   local.tm_mon = f.month - 1;

@@ -11,6 +11,26 @@ namespace platform {
 
 using TDateTime = double;
 
+// The fields of a DOS date-time, the one place that knows its bit layout.
+// The seconds are whole seconds; the stored value counts 2-second steps.
+struct DosDateTimeFields {
+  int year, month, day, hour, minute, second;
+};
+
+constexpr DosDateTimeFields SplitDosDateTime(uint32_t dos) {
+  return {static_cast<int>((dos >> 25) & 0x7F) + 1980, static_cast<int>((dos >> 21) & 0x0F),
+          static_cast<int>((dos >> 16) & 0x1F),        static_cast<int>((dos >> 11) & 0x1F),
+          static_cast<int>((dos >> 5) & 0x3F),         static_cast<int>(dos & 0x1F) * 2};
+}
+
+// Fields within their ranges (years 1980 to 2107); an odd second is rounded
+// down to the 2-second step.
+constexpr uint32_t PackDosDateTime(const DosDateTimeFields& f) {
+  return (static_cast<uint32_t>(f.year - 1980) << 25) | (static_cast<uint32_t>(f.month) << 21) |
+         (static_cast<uint32_t>(f.day) << 16) | (static_cast<uint32_t>(f.hour) << 11) |
+         (static_cast<uint32_t>(f.minute) << 5) | (static_cast<uint32_t>(f.second) / 2);
+}
+
 // Raise EConvertError for a date or time that does not exist (30 February).
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);

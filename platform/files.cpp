@@ -1,14 +1,23 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
 
+#include "platform/errors.h"
 #include "platform/paths.h"
 
 namespace platform {
 
 namespace {
+
+constexpr const char* kUniqueNamePrefix = ".zx~";
+constexpr int kUniqueNameAttempts = 100;
 
 bool StatOf(const std::string& name, struct stat& info) { return ::stat(ToOsPath(name).c_str(), &info) == 0; }
 
@@ -34,6 +43,29 @@ bool CreateDir(const std::string& name) { return ::mkdir(ToOsPath(name).c_str(),
 
 bool DeleteFile(const std::string& name) { return ::unlink(ToOsPath(name).c_str()) == 0; }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+  return std::rename(ToOsPath(from).c_str(), ToOsPath(to).c_str()) == 0;
+}
+
+// A hidden name with a random part; O_EXCL makes sure nothing that exists is
+// reused, so a name an archive put there is never overwritten or followed.
+std::string CreateUniqueFile(const std::string& directory) {
+  std::random_device random;
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    std::string name = directory + kUniqueNamePrefix + suffix;
+    int fd = ::open(ToOsPath(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST)
+      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+  }
+  throw EFCreateError("Cannot create a file in \"" + directory + "\". " + std::strerror(EEXIST));
+}
+
 int64_t FileGetAttr(const std::string& name) {
   struct stat info {};
   if (!StatOf(name, info)) return -1;
@@ -41,27 +73,60 @@ int64_t FileGetAttr(const std::string& name) {
   return faArchive | ((info.st_mode & 0222) == 0 ? faReadOnly : 0);
 }
 
-bool FileSetAttr(const std::string& name, uint32_t attributes) {
-  std::string osName = ToOsPath(name);
-  struct stat info {};
-  if (::stat(osName.c_str(), &info) != 0) return false;
-  mode_t permissions = info.st_mode & 0777;
-  mode_t unixMode = static_cast<mode_t>(attributes >> 16);
-  // Any bit counts: Python's zipfile, for one, stores bare permissions
-  // (0755 << 16) without the file-type bits.
+namespace {
+
+/*
+ * The permission bits a file or directory with the bits current gets from
+ * 32-bit attributes.  Any Unix bit counts: Python's zipfile, for one,
+ * stores bare permissions (0755 << 16) without the file-type bits.  The
+ * umask applies to them, so an archive cannot make a file writable by
+ * everybody that the user would not have made so.  Without Unix bits the
+ * file keeps what it has, made writable again when it is no longer DOS
+ * read-only.
+ */
+mode_t PermissionsFor(mode_t current, bool directory, uint32_t attributes) {
+  mode_t permissions = current & 0777;
+  auto unixMode = static_cast<mode_t>(attributes >> 16);
   if (unixMode != 0) {
-    permissions = unixMode & 0777;
-  } else if (!S_ISDIR(info.st_mode) && (attributes & faReadOnly) == 0 && (permissions & 0222) == 0) {
-    permissions |= 0666 & ~CurrentUmask() & 0222;  // a DOS file that is no longer read-only
+    permissions = unixMode & 0777 & ~CurrentUmask();
+  } else if (!directory && (attributes & faReadOnly) == 0 && (permissions & 0222) == 0) {
+    permissions |= 0666 & ~CurrentUmask() & 0222;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (directory) {
     permissions |= S_IRWXU;  // the directory must stay usable for the entries that follow
   } else if (attributes & faReadOnly) {
     permissions &= ~static_cast<mode_t>(0222);
   }
+  return permissions;
+}
+
+}  // namespace
+
+// lstat, not stat: a symbolic link in the place of an extracted directory
+// (or file) must not pass the attributes on to what it points at.
+bool FileSetAttr(const std::string& name, uint32_t attributes) {
+  std::string osName = ToOsPath(name);
+  struct stat info {};
+  if (::lstat(osName.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
+  mode_t permissions = PermissionsFor(info.st_mode, S_ISDIR(info.st_mode), attributes);
   // Most extracted files already have the bits they are given: no call then.
   if ((info.st_mode & 07777) == permissions) return true;
   return ::chmod(osName.c_str(), permissions) == 0;
+}
+
+bool FileSetAttr(int handle, uint32_t attributes, int keptPermissions) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) return false;
+  mode_t current = keptPermissions >= 0 ? static_cast<mode_t>(keptPermissions) : info.st_mode;
+  mode_t permissions = PermissionsFor(current, S_ISDIR(info.st_mode), attributes);
+  if ((info.st_mode & 07777) == permissions) return true;
+  return ::fchmod(handle, permissions) == 0;
+}
+
+int FilePermissions(const std::string& name) {
+  struct stat info {};
+  if (::lstat(ToOsPath(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<int>(info.st_mode & 0777);
 }
 
 int64_t FileAge(const std::string& name) {

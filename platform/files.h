@@ -4,8 +4,10 @@
 // Attributes: the DOS read-only bit (1) is "no write bit set" on the file;
 // faDirectory (0x10) and faArchive (0x20) describe the kind. An entry made
 // on Unix carries its permission bits in the high 16 bits of the 32-bit
-// attributes; those bits are applied with execute bits kept and setuid,
-// setgid and sticky dropped.
+// attributes; those bits are applied with execute bits kept, setuid,
+// setgid and sticky dropped, and the process's umask taken off, as for any
+// file a program creates. Attributes are never applied through a symbolic
+// link.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +28,24 @@ bool FileExists(const std::string& name);       // an existing file that is not 
 bool DirectoryExists(const std::string& name);  // an existing directory
 bool CreateDir(const std::string& name);        // one level; false when it fails
 bool DeleteFile(const std::string& name);
+// Replaces to (a file or a symbolic link) by from, in one step.
+bool RenameFile(const std::string& from, const std::string& to);
+// Creates a new empty file of an unused name in directory (internal form,
+// ending in "\") and returns its name; EFCreateError when none can be made.
+std::string CreateUniqueFile(const std::string& directory);
 
 // DOS attributes of a file or directory; -1 when it does not exist.
 int64_t FileGetAttr(const std::string& name);
-// Applies 32-bit attributes (see above); false when the change failed.
+// Applies 32-bit attributes (see above); false when the change failed or
+// name is a symbolic link.
 bool FileSetAttr(const std::string& name, uint32_t attributes);
+// The same through an open file. Attributes without Unix permission bits
+// start from keptPermissions (the 0777 bits of a file the new one replaces)
+// when it is not negative, else from the file's own bits.
+bool FileSetAttr(int handle, uint32_t attributes, int keptPermissions = -1);
+// The 0777 bits of a regular file (not followed through a symbolic link);
+// -1 for anything else.
+int FilePermissions(const std::string& name);
 
 // The file's modification time as a DOS date-time (local time); -1 when the
 // file does not exist.

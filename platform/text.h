@@ -14,4 +14,9 @@ std::string AnsiLowerCase(std::string_view text);
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 
+// A text as one line of a record file: "\\" for a backslash, "\r", "\n"
+// and "\t" for CR, LF and tab (the backslash is doubled, so that a path such
+// as "data\new.txt" cannot be read back as a line break).
+std::string EscapeAsLine(std::string_view text);
+
 }  // namespace platform

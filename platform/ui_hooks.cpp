@@ -1,5 +1,7 @@
 #include "platform/ui_hooks.h"
 
+#include <utility>
+
 #include <cstdio>
 
 #include "platform/encoding.h"
@@ -32,10 +34,14 @@ bool AsksQuestion(const std::string& text) {
 
 }  // namespace
 
-void SetMessageBoxHook(MessageBoxHook hook) { MessageBoxSlot() = std::move(hook); }
-void SetOpenFileDialogHook(OpenFileDialogHook hook) { OpenFileSlot() = std::move(hook); }
-void SetSelectDirectoryHook(SelectDirectoryHook hook) { SelectDirectorySlot() = std::move(hook); }
-void SetMessagePumpHook(MessagePumpHook hook) { PumpSlot() = std::move(hook); }
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return std::exchange(MessageBoxSlot(), std::move(hook)); }
+OpenFileDialogHook SetOpenFileDialogHook(OpenFileDialogHook hook) {
+  return std::exchange(OpenFileSlot(), std::move(hook));
+}
+SelectDirectoryHook SetSelectDirectoryHook(SelectDirectoryHook hook) {
+  return std::exchange(SelectDirectorySlot(), std::move(hook));
+}
+MessagePumpHook SetMessagePumpHook(MessagePumpHook hook) { return std::exchange(PumpSlot(), std::move(hook)); }
 
 int DefaultAnswer(const std::string& text, uint32_t flags) {
   bool yesNo = (flags & 0x0F) == MB_YESNO;

@@ -31,10 +31,32 @@ using OpenFileDialogHook = std::function<std::optional<std::string>(
 using SelectDirectoryHook = std::function<std::optional<std::string>(const std::string& startDirectory)>;
 using MessagePumpHook = std::function<void()>;
 
-void SetMessageBoxHook(MessageBoxHook hook);
-void SetOpenFileDialogHook(OpenFileDialogHook hook);
-void SetSelectDirectoryHook(SelectDirectoryHook hook);
-void SetMessagePumpHook(MessagePumpHook hook);
+// Each setter installs a hook (nullptr for none) and returns the one it
+// replaced, so that ScopedHook can put it back.
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+OpenFileDialogHook SetOpenFileDialogHook(OpenFileDialogHook hook);
+SelectDirectoryHook SetSelectDirectoryHook(SelectDirectoryHook hook);
+MessagePumpHook SetMessagePumpHook(MessagePumpHook hook);
+
+// A hook installed for the life of the object; the one it replaced comes
+// back when the object goes, also when a test fails or an exception passes:
+//   platform::ScopedHook pump(platform::SetMessagePumpHook, [&] { ++pumps; });
+template <typename Hook>
+class ScopedHook {
+ public:
+  using Setter = Hook (*)(Hook);
+  ScopedHook(Setter set, Hook hook) : set_(set), previous_(set(std::move(hook))) {}
+  ~ScopedHook() { set_(std::move(previous_)); }
+  ScopedHook(const ScopedHook&) = delete;
+  ScopedHook& operator=(const ScopedHook&) = delete;
+
+ private:
+  Setter set_;
+  Hook previous_;
+};
+
+template <typename Hook, typename Callable>
+ScopedHook(Hook (*)(Hook), Callable) -> ScopedHook<Hook>;
 
 int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags);
 std::optional<std::string> ShowOpenFileDialog(const std::string& title, const std::string& filter,

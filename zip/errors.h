@@ -37,6 +37,15 @@ class EBiggerThanUncompressed : public EZipExtractorError {
 class EDamagedData : public EZipExtractorError {
   using EZipExtractorError::EZipExtractorError;
 };
+// An entry's compressed stream still wants bytes when the entry's own are
+// used up: the entry is damaged (a failed entry, not the end of the run).
+class EStreamTruncated : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
+// Entries whose data overlap: one stream read many times over (a ZIP bomb).
+class EOverlappedEntries : public EBadZipFile {
+  using EBadZipFile::EBadZipFile;
+};
 // The output file took fewer bytes than were written (a full disk).
 class ECantWriteUCF : public EZipExtractorError {
   using EZipExtractorError::EZipExtractorError;
@@ -63,6 +72,8 @@ inline constexpr const char* kZlibError = "error";
 inline constexpr const char* kDamagedData = "Damaged compressed data";
 inline constexpr const char* kInflateOutOfMemory = "*** inflate out of memory ***";  // 193
 inline constexpr const char* kError = "Error";
+inline constexpr const char* kStreamTruncated = "Compressed data end before the stream does";
+inline constexpr const char* kOverlappedEntries = "Invalid zip file with overlapped components (possible zip bomb)";
 inline constexpr const char* kReplaceExistingFile = "Replace existing file ";  // + FileName + "?"
 inline constexpr const char* kFileExistsAlert = "File Exists Alert";
 inline constexpr const char* kUnknownCompressionMethod = "Unknown Compression Method";

@@ -1,5 +1,9 @@
 #include "tests/app/app_support.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -56,6 +60,25 @@ CurrentDirectory::CurrentDirectory(const std::string& path) : previous_(std::fil
 CurrentDirectory::~CurrentDirectory() {
   std::error_code ignored;  // the previous directory of a test run does not go away
   std::filesystem::current_path(previous_, ignored);
+}
+
+Watchdog::Watchdog(std::string what, int seconds) {
+  thread_ = std::thread([this, what = std::move(what), seconds] {
+    std::unique_lock lock(mutex_);
+    if (done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return disarmed_; })) return;
+    std::fprintf(stderr, "FAIL: still waiting after %d seconds: %s\n", seconds, what.c_str());
+    std::fflush(stderr);
+    ::_exit(1);
+  });
+}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard lock(mutex_);
+    disarmed_ = true;
+  }
+  done_.notify_all();
+  thread_.join();
 }
 
 void InstallationDir::PlaceHostLibrary(const std::string& library) const {

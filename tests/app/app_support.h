@@ -3,10 +3,13 @@
 // installation directory to run in, and the demo host library placed there.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/services.h"
@@ -89,6 +92,21 @@ class InstallationDir {
  private:
   testing_support::ScratchDir dir_;
   CurrentDirectory current_{dir_.Path()};
+};
+
+// Ends the test program, saying what it waited for, when the object lives
+// longer than the time given: a step that could block for good (a stop that
+// fails to break a read) then fails at once instead of hanging the suite.
+class Watchdog {
+ public:
+  Watchdog(std::string what, int seconds);
+  ~Watchdog();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool disarmed_ = false;
+  std::thread thread_;
 };
 
 // The GBK form of a UTF-8 text and back (the program's texts are GBK).

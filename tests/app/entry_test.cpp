@@ -7,14 +7,17 @@
 
 #include "app/entry.h"
 #include "app/form.h"
-#include "app/pending_steps.h"
+#include "app/info_exchange.h"
+#include "app/transfer_worker.h"
 #include "app/texts.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
+#include "tests/app/servers.h"
 #include "tests/support/run_command.h"
 
 using namespace app;
 using namespace app_testing;
+using testing_support::WriteFile;
 
 namespace {
 
@@ -69,18 +72,26 @@ class EntryTest : public QObject {
 
   // The program itself. A wrong run mode ends it before Qt starts, so it
   // ends silently even where no display can be opened; a silent run needs
-  // no display, and closing it starts the main program again.
+  // no display, and closing it starts the main program again. Its message
+  // boxes are recorded through the program's test hook, never shown, so a
+  // box cannot hold the run up.
   void Program_data() {
     QTest::addColumn<QString>("parameters");
     QTest::addColumn<QString>("platform");
     QTest::addColumn<bool>("library");
     QTest::addColumn<bool>("relaunch");
     QTest::addColumn<QString>("says");  // in its output
-    QTest::newRow("none, no display") << "" << "xcb" << true << false << "";
-    QTest::newRow("2, no display") << "2" << "xcb" << true << false << "";
-    QTest::newRow("' 1', no display") << "' 1'" << "xcb" << true << false << "";
-    QTest::newRow("0, mode 4") << "0 -x" << "offscreen" << true << true << "";
-    QTest::newRow("0, no host library") << "0" << "offscreen" << false << false << "host library cannot be loaded";
+    QTest::addColumn<QStringList>("boxes");  // caption, text and flags
+    QTest::newRow("none, no display") << "" << "xcb" << true << false << "" << QStringList{};
+    QTest::newRow("2, no display") << "2" << "xcb" << true << false << "" << QStringList{};
+    QTest::newRow("' 1', no display") << "' 1'" << "xcb" << true << false << "" << QStringList{};
+    QTest::newRow("0, mode 4") << "0 -x" << "offscreen" << true << true << "" << QStringList{};
+    QTest::newRow("0, no host library") << "0" << "offscreen" << false << false << "host library cannot be loaded"
+                                        << QStringList{};
+    QTest::newRow("1, mode 4") << "1" << "offscreen" << true << true << ""
+                               << QStringList{"更新失败\t获取本地信息失败\t40"};
+    QTest::newRow("1, no host library") << "1" << "offscreen" << false << false << "host library cannot be loaded"
+                                        << QStringList{"更新失败\t\t40"};
   }
 
   void Program() {
@@ -89,6 +100,7 @@ class EntryTest : public QObject {
     QFETCH(bool, library);
     QFETCH(bool, relaunch);
     QFETCH(QString, says);
+    QFETCH(QStringList, boxes);
     InstallationDir install;
     if (library) install.PlaceHostLibrary();
     install.WriteVelmoraIni("mode=4\n");
@@ -96,8 +108,9 @@ class EntryTest : public QObject {
     std::filesystem::permissions(install.Path("Corvane.exe"), std::filesystem::perms::owner_all);
 
     testing_support::CommandResult result = testing_support::RunCommand(
-        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + platform.toStdString() + " " +
-            testing_support::ShellQuote(UPDATE_EXE) + " " + parameters.toStdString(),
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + platform.toStdString() +
+            " UPDATE_TEST_MESSAGES=messages.txt " + testing_support::ShellQuote(UPDATE_EXE) + " " +
+            parameters.toStdString(),
         install.Dir().Path());
     QCOMPARE(result.exitCode, 0);
     // On xcb without a display, Qt would complain and abort had it started.
@@ -105,6 +118,10 @@ class EntryTest : public QObject {
     if (endsBeforeQt) QCOMPARE(QString::fromStdString(result.output), QString());
     QVERIFY2(QString::fromStdString(result.output).contains(says), result.output.c_str());
     QCOMPARE(std::filesystem::exists(install.Path("velmora.log")), !endsBeforeQt && library);
+    QString recorded = std::filesystem::exists(install.Path("messages.txt"))
+                           ? QString::fromStdString(testing_support::ReadFile(install.Path("messages.txt")))
+                           : QString();
+    QCOMPARE(recorded.split('\n', Qt::SkipEmptyParts), boxes);
     if (relaunch) QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(install.Path("started.txt")), 10000);
     else QVERIFY(!std::filesystem::exists(install.Path("started.txt")));
   }
@@ -127,10 +144,10 @@ class EntryTest : public QObject {
                                            << true;
     QTest::newRow("silent with more parameters, mode 4")
         << QStringList{"0", "1", "x"} << true << "mode=4" << QStringList{} << true;
-    // The steps this build lacks fail the way their step fails.
-    QTest::newRow("mode 1, file server not built")
+    // Both servers refuse connections.
+    QTest::newRow("mode 1, file server unreachable")
         << QStringList{"1"} << true << "mode=1" << QStringList{"连接文件服务器出错,请稍后再试！|下载失败"} << true;
-    QTest::newRow("mode 3, exchange not built") << QStringList{"1"} << true << "mode=3"
+    QTest::newRow("mode 3, info server unreachable") << QStringList{"1"} << true << "mode=3"
                                                 << QStringList{"获取更新信息失败，请更换时间段再试！|更新失败"}
                                                 << true;
   }
@@ -144,11 +161,14 @@ class EntryTest : public QObject {
     InstallationDir install;
     if (library) install.PlaceHostLibrary();
     if (ini != "<none>") install.WriteVelmoraIni(ini.toStdString() + "\n");
+    ClosedPort closed;
+    WriteFile(install.Path("update.ini"), "[info]\nport=" + std::to_string(closed.Port()) + "\n[ftp]\nport=" +
+                                              std::to_string(closed.Port()) + "\n");
     Scripted scripted;
     scripted.mainProgram->windowOpen = false;
     UpdaterServices services = scripted.Services();
-    services.exchange = std::make_shared<NotBuiltInfoExchange>();
-    services.fileServer = std::make_shared<NotBuiltFileServer>();
+    services.exchange = std::make_shared<SocketExchange>();
+    services.fileServer = std::make_shared<FtpFileServer>();
 
     QCOMPARE(RunUpdater(Parameters(parameters), services), 0);
     QCOMPARE(Shown(*scripted.messages), messages);

@@ -7,11 +7,12 @@
 #include <filesystem>
 
 #include "app/form.h"
-#include "app/pending_steps.h"
+#include "app/transfer_worker.h"
 #include "app/request_lines.h"
 #include "app/texts.h"
 #include "platform/paths.h"
 #include "tests/app/app_support.h"
+#include "tests/app/servers.h"
 
 using namespace app;
 using namespace app_testing;
@@ -99,10 +100,12 @@ class FormTest : public QObject {
     InstallationDir install;
     install.PlaceHostLibrary();
     install.WriteVelmoraIni("mode=1\n");
+    ClosedPort closed;
+    WriteFile(install.Path("update.ini"), "[ftp]\nport=" + std::to_string(closed.Port()) + "\n");
     Scripted scripted;
     scripted.mainProgram->windowOpen = true;
     UpdaterServices services = scripted.Services();
-    services.fileServer = std::make_shared<NotBuiltFileServer>();
+    services.fileServer = std::make_shared<FtpFileServer>();
     TformUpdate form(services, {"0"});
     form.FormCreate();
     QCOMPARE(Utf8(form.Status()), Utf8(texts::kStatusInfoFailed));
@@ -132,13 +135,14 @@ class FormTest : public QObject {
   void Settings_data() {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QStringList>("values");
-    const QStringList defaults{"127.0.0.1", "44690", "VELMORA-UPDATE-01", "127.0.0.1", "21", "anonymous", ""};
+    const QStringList defaults{"127.0.0.1", "44690", "VELMORA-UPDATE-01", "30", "127.0.0.1", "21", "anonymous", ""};
     QTest::newRow("no update.ini") << "<none>" << defaults;
-    QTest::newRow("every key") << "[info]\nhost=info.local\nport=5000\ntoken=ABCDEFGHIJKLMNOPQ\n"
+    QTest::newRow("every key") << "[info]\nhost=info.local\nport=5000\ntoken=ABCDEFGHIJKLMNOPQ\ntimeout=2\n"
                                   "[ftp]\nhost=files.local\nport=2121\nuser=用户\npassword=\"p;w,x\\\\y\"\n"
-                               << QStringList{"info.local", "5000", "ABCDEFGHIJKLMNOPQ", "files.local", "2121",
+                               << QStringList{"info.local", "5000", "ABCDEFGHIJKLMNOPQ", "2", "files.local", "2121",
                                               "用户", "p;w,x\\y"};
-    QTest::newRow("ports out of range or not numbers") << "[info]\nport=70000\n[ftp]\nport=x21\n" << defaults;
+    QTest::newRow("numbers out of range or not numbers")
+        << "[info]\nport=70000\ntimeout=0\n[ftp]\nport=x21\n" << defaults;
   }
 
   void Settings() {
@@ -150,6 +154,7 @@ class FormTest : public QObject {
     QStringList read{QString::fromStdString(settings.infoHost),
                      QString::number(settings.infoPort),
                      QString::fromStdString(settings.token),
+                     QString::number(settings.infoTimeoutSeconds),
                      QString::fromStdString(settings.ftpHost),
                      QString::number(settings.ftpPort),
                      QString::fromStdString(Utf8(settings.ftpUser)),

@@ -20,6 +20,7 @@ class TextsTest : public QObject {
     QTest::newRow("kFormCaption") << std::string(texts::kFormCaption) << std::string("砚溪软件更新");
     QTest::newRow("kFontName") << std::string(texts::kFontName) << std::string("宋体");
     QTest::newRow("kMainWindowTitle") << std::string(texts::kMainWindowTitle) << std::string("砚溪");
+    QTest::newRow("kApplicationTitle") << std::string(texts::kApplicationTitle) << std::string("update");
     QTest::newRow("kStatusInitial") << std::string(texts::kStatusInitial) << std::string("当前状态：");
     QTest::newRow("kStatusConnecting") << std::string(texts::kStatusConnecting) << std::string("正在连接服务器，获取更新信息...");
     QTest::newRow("kStatusRequesting") << std::string(texts::kStatusRequesting) << std::string("正在获取更新信息...");

@@ -94,9 +94,7 @@ struct DecodeRun {
     state.CompressedLeft = compressedSize;
     state.TargetSize = uncompressedSize;
     state.OutStream = &out;
-    platform::SetMessagePumpHook([this] { ++pumps; });
   }
-  ~DecodeRun() { platform::SetMessagePumpHook(nullptr); }
 
   void Decode() {
     zip::TMethodRoutine routine = zip::MethodRoutine(host.entry.CompressionMethod);
@@ -111,6 +109,7 @@ struct DecodeRun {
   MemoryStream out;
   zip::TDecompressState state;
   int pumps = 0;
+  platform::ScopedHook<platform::MessagePumpHook> counting{platform::SetMessagePumpHook, [this] { ++pumps; }};
 };
 
 }  // namespace decode_test

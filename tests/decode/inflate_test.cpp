@@ -134,34 +134,27 @@ TEST(InflateEntry, AnArchiveShorterThanTheEntryIsAPrematureEnd) {
 }
 
 // A stream that still wants input when the entry's bytes are used up is
-// offered the leftover first byte of InBuf. Here that byte (0, the header
-// of another stored block) is taken in without output, and offered again
-// it would become a stored length of 0 with a bad complement. The offer
-// that brings nothing ends the entry normally with the output decoded so
-// far, and the CRC verdict decides.
-TEST(InflateEntry, AnOfferOfTheLeftoverByteThatBringsNoOutputEndsTheEntry) {
+// damaged: here the stored block is whole but not the last, so the stream
+// goes on. The entry fails at once, and no byte that is not the entry's
+// (such as the one left over in InBuf) is offered to zlib.
+TEST(InflateEntry, AStreamThatWantsMoreThanTheEntryHoldsFailsAtOnce) {
   std::string data = SampleText(1000);
   DecodeRun run({StoredBlock(data, false)}, 8, 2000);
-  run.Decode();
-  EXPECT_EQ(run.Output(), data);
-  EXPECT_EQ(run.state.OutCount, 0);
+  EXPECT_THROW_TEXT(run.Decode(), zip::EStreamTruncated, "Compressed data end before the stream does");
   EXPECT_EQ(run.host.WorkEntry().CompressedSize(), 0);
 }
 
-// Truncated streams end one way or another: normally with short output, or
-// with the zlib error, or with the size guard; never by hanging.
-TEST(InflateEntry, TruncatedStreamsAlwaysEnd) {
+// Cut anywhere, a sound stream wants more: the entry fails at once, also
+// when the cut leaves no byte at all; never by hanging or by a long run.
+TEST(InflateEntry, TruncatedStreamsFailAtOnce) {
   std::string data = SampleText(70000, 9);
   std::string compressed = RawDeflate(data, 6);
-  for (size_t cut : {size_t{1}, size_t{2}, size_t{5}, size_t{100}, compressed.size() / 2, compressed.size() - 1}) {
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, size_t{5}, size_t{100}, compressed.size() / 2,
+                     compressed.size() - 1}) {
     SCOPED_TRACE(cut);
     DecodeRun run({compressed.substr(0, cut)}, 8, static_cast<int64_t>(data.size()));
-    try {
-      run.Decode();
-      EXPECT_NE(run.Crc(), Crc32(data));
-    } catch (const zip::EZCompressionError&) {
-    } catch (const zip::EBiggerThanUncompressed&) {
-    }
+    EXPECT_THROW(run.Decode(), zip::EStreamTruncated);
+    EXPECT_LE(run.Output().size(), data.size());
   }
 }
 

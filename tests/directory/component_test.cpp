@@ -108,10 +108,11 @@ TEST(Component, QuestionMarkAsksForTheFile) {
     std::string title, filter, start;
   } asked;
   std::optional<std::string> answer;
-  platform::SetOpenFileDialogHook([&](const std::string& title, const std::string& filter, const std::string& start) {
-    asked = {title, filter, start};
-    return answer;
-  });
+  platform::ScopedHook dialog(platform::SetOpenFileDialogHook,
+                              [&](const std::string& title, const std::string& filter, const std::string& start) {
+                                asked = {title, filter, start};
+                                return answer;
+                              });
   ScratchDir dir;
   zip::TZipExtractor extractor;
 
@@ -132,7 +133,6 @@ TEST(Component, QuestionMarkAsksForTheFile) {
   }
   EXPECT_EQ(asked.start, "\\");
   EXPECT_EQ(extractor.ZipName(), dir.Internal() + "\\chosen.zip");
-  platform::SetOpenFileDialogHook(nullptr);
 }
 
 TEST(Component, ChangedTimeStampReadsTheDirectoryAgain) {
@@ -181,6 +181,24 @@ TEST(Component, SortedViewIsASecondListOverTheSameEntries) {
   extractor.SortMode = zip::ByDate;
   extractor.SetZipName("");
   EXPECT_EQ(extractor.Entries(), nullptr);
+}
+
+// Two entries of one name are both kept in a sorted view; which one wins is
+// the extraction's business.
+TEST(Component, SortedViewKeepsEntriesOfTheSameName) {
+  ScratchDir dir;
+  RunPythonOrFail(
+      "import zipfile, warnings\n"
+      "warnings.simplefilter('ignore')\n"
+      "with zipfile.ZipFile('d.zip', 'w') as z:\n"
+      "    z.writestr('b.txt', 'b')\n"
+      "    z.writestr('a.txt', 'first')\n"
+      "    z.writestr('a.txt', 'second')\n",
+      dir.Path());
+  zip::TZipExtractor extractor;
+  extractor.SortMode = zip::ByName;
+  LoadArchive(extractor, dir / "d.zip");
+  EXPECT_EQ(EntryNames(extractor.SortedEntries()), (std::vector<std::string>{"a.txt", "a.txt", "b.txt"}));
 }
 
 // Zip64 records alone whose end record says the archive has thisDisk + 1

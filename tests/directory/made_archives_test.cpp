@@ -149,7 +149,8 @@ TEST(MadeArchives, EndSignatureInTheComment) {
     const char* comment;  // Python bytes literal
     int32_t entries;
   };
-  for (const Case& c : {Case{"b'PK\\x05\\x06' + bytes(18)", 0}, Case{"b'note PK\\x05\\x06 short'", 1}}) {
+  for (const Case& c : {Case{"b'PK\\x05\\x06' + bytes(18)", 0}, Case{"b'note PK\\x05\\x06 short'", 1},
+                       Case{"b'x' * 65535", 1}}) {  // the longest comment a record can have
     SCOPED_TRACE(c.comment);
     ScratchDir dir;
     RunPythonOrFail(
@@ -330,6 +331,18 @@ TEST(MadeArchives, ImpossibleLocalSizeEndsTheRebuild) {
     ASSERT_NO_THROW(LoadArchive(extractor, dir / "z.zip"));
     EXPECT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"a"}));
   }
+}
+
+// A byte that starts the signature but is not followed by the rest of it
+// ("P" before "PK\3\4") must not make the scan miss the header after it.
+TEST(MadeArchives, RebuildFindsAHeaderRightAfterAPartialSignature) {
+  ScratchDir dir;
+  WriteFile(dir / "p.zip", "P" + LocalHeader({.compressed = 5, .uncompressed = 5}) + "alpha");
+  zip::TZipExtractor extractor;
+  extractor.IncompleteZipMode = zip::izAssumeBad;
+  LoadArchive(extractor, dir / "p.zip");
+  ASSERT_EQ(EntryNames(extractor.Entries()), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(extractor.Entries()->Entry(0)->LocalOffset(), 1);
 }
 
 // A self-extractor: a program in front of the archive whose offsets were

@@ -34,6 +34,7 @@ TEST(Destination, DirectoryRulesAndContainment) {
       {"C:\\d", true, "", "..\\..\\x\\", "f", "outside"},
       {"C:\\d", true, "", "a\\..\\..\\", "f", "outside"},
       {"C:\\d", true, "", "a\\..\\b\\", "f", "C:\\d\\a\\..\\b\\"},
+      {"C:\\d", true, "", "..\\dx\\", "f", "outside"},  // a sibling whose name starts with the destination's
       {"C:\\d", true, "", "", "..", "outside"},
       {"C:\\d", true, "", "..\\", "", "outside"},
       {"C:\\d", true, "", "a\\..\\", "", "C:\\d\\a\\..\\"},  // the destination itself

@@ -69,17 +69,22 @@ TEST(Events, OneOfEachOutcomeInOrder) {
     EXPECT_FALSE(fs::exists(dir / ("out/" + std::string(gone)))) << gone;
 }
 
-// An unsupported method yields no bytes; with a stored CRC of 0 that passes,
-// and the file stays at the size it was given.
-TEST(Events, AnUnknownMethodWithCrcZeroLeavesThePresizedFile) {
+// An unsupported method yields no bytes. A stored CRC of 0 (that of no
+// bytes at all) does not make it pass: the entry fails like any other
+// whose data do not check out, and no file of zeros is left.
+TEST(Events, AnUnknownMethodNeverCountsEvenWithCrcZero) {
   ScratchDir dir;
-  WriteFile(dir / "m.zip", BuildArchive({{.name = "m.bin", .content = "12345", .method = 9, .crc = 0}}));
+  WriteFile(dir / "m.zip", BuildArchive({{.name = "m.bin", .content = "12345", .method = 9, .crc = 0},
+                                         {.name = "e.bin", .content = "", .method = 12, .crc = 0}}));
   zip::TZipExtractor zip;
   ConfigureLikeTheUpdater(zip);
   zip.OnHandleMessage = [](zip::TZipExtractor*, int32_t, const std::string&, const std::string&, uint32_t,
                            int32_t&) {};
-  EXPECT_EQ(Extract(zip, dir / "m.zip", dir / "out"), 1);
-  EXPECT_EQ(ReadFile(dir / "out/m.bin"), std::string(5, '\0'));
+  EventLog log(zip);
+  EXPECT_EQ(Extract(zip, dir / "m.zip", dir / "out"), 0);
+  EXPECT_EQ(log.Only("badcrc"), (std::vector<std::string>{"badcrc 00000000 00000000 0", "badcrc 00000000 00000000 1"}));
+  EXPECT_FALSE(fs::exists(dir / "out/m.bin"));
+  EXPECT_FALSE(fs::exists(dir / "out/e.bin"));
 }
 
 // Percentages after every output block: the entry's, then the run's.
@@ -133,12 +138,13 @@ TEST(Events, TheMessagePumpRunsOnlyWhenAsked) {
   WriteFile(dir / "m.zip", BuildArchive({{.name = "a", .content = SampleNoise(70000)}, {.name = "b", .content = "b"}}));
   for (bool pump : {true, false}) {
     int pumps = 0;
-    platform::SetMessagePumpHook([&] { ++pumps; });
     zip::TZipExtractor zip;
     ConfigureLikeTheUpdater(zip);
     zip.DoProcessMessages = pump;
-    Extract(zip, dir / "m.zip", dir / "out");
-    platform::SetMessagePumpHook(nullptr);
+    {
+      platform::ScopedHook counting(platform::SetMessagePumpHook, [&] { ++pumps; });
+      Extract(zip, dir / "m.zip", dir / "out");
+    }
     if (pump) {
       EXPECT_GE(pumps, 2 + 3 + 1);
     } else {

@@ -1,6 +1,6 @@
 // Conditions that end a run: a truncated archive, corrupt Deflate data, a
-// full disk. The clean-up runs, the files already extracted stay, and the
-// exception reaches the caller.
+// full disk. The clean-up runs, the files already extracted stay, the
+// entry that failed leaves nothing, and the exception reaches the caller.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -25,21 +25,21 @@ TEST(RunEnds, AnArchiveShorterThanItsEntryIsAPrematureEnd) {
   ScratchDir dir;
   WriteFile(dir / "t.zip", BuildArchive({
                                {.name = "first.txt", .content = "fine"},
+                               {.name = "second.txt", .content = "fine too"},
                                {.name = "cut.bin", .content = SampleNoise(100000), .dataWritten = 1000},
-                               {.name = "last.txt", .content = "never"},
                            }));
   zip::TZipExtractor zip;
   ConfigureLikeTheUpdater(zip);
   zip.FilesList.Add("*");
   EventLog log(zip);
   EXPECT_THROW_TEXT(Extract(zip, dir / "t.zip", dir / "out"), zip::EFatalUnzipError, "Premature end of file reached");
-  EXPECT_EQ(log.Lines().back(), "complete 1");
+  EXPECT_EQ(log.Lines().back(), "complete 2");
   EXPECT_EQ(zip.FilesList.Count(), 0);
   EXPECT_FALSE(zip.KeepZipOpen);
   EXPECT_EQ(ReadFile(dir / "out/first.txt"), "fine");
-  // The failed entry's file stays as it was left: at its full size.
-  EXPECT_EQ(fs::file_size(dir / "out/cut.bin"), 100000u);
-  EXPECT_FALSE(fs::exists(dir / "out/last.txt"));
+  EXPECT_EQ(ReadFile(dir / "out/second.txt"), "fine too");
+  // Nothing of the failed entry stays.
+  EXPECT_FALSE(fs::exists(dir / "out/cut.bin"));
 }
 
 // The inflater is released on this path too; the sanitizer build's leak
@@ -57,7 +57,7 @@ TEST(RunEnds, CorruptDeflateDataEndTheRun) {
   EXPECT_THROW_TEXT(Extract(zip, dir / "c.zip", dir / "out"), zip::EZCompressionError, "error");
   EXPECT_EQ(log.Lines().back(), "complete 1");
   EXPECT_EQ(ReadFile(dir / "out/first.txt"), "fine");
-  EXPECT_EQ(fs::file_size(dir / "out/bad.bin"), 5000u);
+  EXPECT_FALSE(fs::exists(dir / "out/bad.bin"));
   EXPECT_FALSE(fs::exists(dir / "out/last.txt"));
   // The component is usable again: the next run reads the same archive.
   zip.FilesList.Add("first.txt");
@@ -65,8 +65,7 @@ TEST(RunEnds, CorruptDeflateDataEndTheRun) {
   EXPECT_EQ(zip.UnZip(), 1);
 }
 
-// A destination on a file system that fills up: the output file is given
-// its size at once (tmpfs does not reserve it), and the writes then fail.
+// A destination on a file system that fills up: the writes fail.
 // Runs in a child process with its own mount namespace, so the small tmpfs
 // disappears with it.
 TEST(RunEnds, AFullDiskEndsTheRunWithCantWrite) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/date_time.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "tests/extract/extract_support.h"
 #include "tests/support/scratch_dir.h"
@@ -92,12 +94,12 @@ TEST(Overwrite, PromptWithoutHandlerAsksTheUser) {
     ConfigureLikeTheUpdater(zip);
     zip.OverwriteMode = zip::Prompt;
     std::vector<std::string> asked;
-    platform::SetMessageBoxHook([&](const std::string& text, const std::string& caption, uint32_t flags) {
-      asked.push_back(text + "|" + caption + "|" + std::to_string(flags));
-      return answer;
-    });
+    platform::ScopedHook box(platform::SetMessageBoxHook,
+                             [&](const std::string& text, const std::string& caption, uint32_t flags) {
+                               asked.push_back(text + "|" + caption + "|" + std::to_string(flags));
+                               return answer;
+                             });
     EXPECT_EQ(Extract(zip, existing.dir / "a.zip", existing.dir / "out"), answer == platform::IDYES ? 1 : 0);
-    platform::SetMessageBoxHook(nullptr);
     EXPECT_EQ(asked, std::vector<std::string>{"Replace existing file a.txt?|File Exists Alert|4"});
     EXPECT_EQ(existing.Content(), answer == platform::IDYES ? "new" : "old");
   }
@@ -116,6 +118,37 @@ TEST(Overwrite, ReadOnlyFilesAreReplacedOnlyWithReplaceReadOnly) {
     if (!replaceReadOnly) {
       EXPECT_EQ(log.Only("skip"), std::vector<std::string>{"skip srCreateError a.txt 0"});
     }
+  }
+}
+
+// The installation keeps the file about to be replaced by a hard link made
+// when OnStartUnZip names it. The replacement takes the old file's place by
+// a rename, so the link keeps the old contents and mode (read-only ones
+// too, whose attribute is not cleared), and nothing but the final name is
+// left in the folder.
+TEST(Overwrite, AReplacementLeavesTheOldFileToALinkMadeAtTheStart) {
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly);
+    Existing existing(0, readOnly);
+    zip::TZipExtractor zip;
+    ConfigureLikeTheUpdater(zip);
+    struct stat old {};
+    ::stat((existing.dir / "out/a.txt").c_str(), &old);
+    std::string kept;
+    zip.OnStartUnZip = [&](zip::TZipExtractor*, int32_t, std::string& fname, bool&) {
+      kept = fname;
+      ASSERT_EQ(::link(platform::ToOsPath(fname).c_str(), (existing.dir / "kept").c_str()), 0);
+    };
+    EXPECT_EQ(Extract(zip, existing.dir / "a.zip", existing.dir / "out"), 1);
+    EXPECT_EQ(kept, platform::FromOsPath(existing.dir / "out") + "\\a.txt");
+    EXPECT_EQ(existing.Content(), "new");
+    EXPECT_EQ(ReadFile(existing.dir / "kept"), "old");
+    struct stat info {};
+    ::stat((existing.dir / "kept").c_str(), &info);
+    EXPECT_EQ(info.st_mode, old.st_mode);
+    EXPECT_EQ(info.st_ino, old.st_ino);
+    EXPECT_EQ(ReadTree(existing.dir / "out").size(), 1u);
+    std::filesystem::remove(existing.dir / "kept");
   }
 }
 

@@ -30,17 +30,18 @@ TEST(Settings, AskingForTheDirectory) {
   ScratchDir dir;
   zip::TZipExtractor zip;
   std::string offeredStart;
-  platform::SetSelectDirectoryHook([&](const std::string& start) -> std::optional<std::string> {
-    offeredStart = start;
-    return dir.Internal() + "\\chosen\\";
-  });
+  std::optional<std::string> answer = dir.Internal() + "\\chosen\\";
+  platform::ScopedHook dialog(platform::SetSelectDirectoryHook,
+                              [&](const std::string& start) -> std::optional<std::string> {
+                                offeredStart = start;
+                                return answer;
+                              });
   zip.SetDestDir("?");
   EXPECT_EQ(zip.DestDir(), dir.Internal() + "\\chosen");
   EXPECT_EQ(offeredStart, platform::GetCurrentDir());  // the old value named no directory
-  platform::SetSelectDirectoryHook([](const std::string&) { return std::optional<std::string>(); });
+  answer.reset();  // closed without a choice
   EXPECT_THROW_TEXT(zip.SetDestDir("?"), zip::EUserCanceled, "User canceled Set Desination Directory");
   EXPECT_EQ(zip.DestDir(), dir.Internal() + "\\chosen");
-  platform::SetSelectDirectoryHook(nullptr);
 }
 
 TEST(Settings, DefaultsAndAssign) {

@@ -4,6 +4,7 @@
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
 #include "tests/support/expect_throw.h"
@@ -61,6 +62,82 @@ TEST(Attributes, UnixPermissionsKeepExecuteButNotSetuid) {
   EXPECT_EQ(ModeOf(dir / "tool"), 0755u);
   ASSERT_TRUE(FileSetAttr(name, (0600u << 16) | faArchive));
   EXPECT_EQ(ModeOf(dir / "tool"), 0600u);
+}
+
+// Sets the umask for a test and restores it.
+class UmaskGuard {
+ public:
+  explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskGuard() { ::umask(old_); }
+  UmaskGuard(const UmaskGuard&) = delete;
+  UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// Through an open file: Unix bits under the umask; without them the bits
+// kept from a replaced file (or the file's own), with the DOS read-only bit
+// on top.
+TEST(Attributes, ThroughAHandleUnderTheUmaskOrFromTheReplacedFile) {
+  struct Case {
+    uint32_t attributes;
+    int kept;
+    mode_t own;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {(0100777u << 16) | faArchive, -1, 0644, 0750},
+      {(0104777u << 16) | faArchive, 0700, 0644, 0750},  // the entry's bits win over the kept ones
+      {faArchive, 0755, 0640, 0755},
+      {faArchive | faReadOnly, 0755, 0640, 0555},
+      {faArchive, 0555, 0640, 0755},  // no longer read-only: writable again, as the umask allows
+      {faArchive, -1, 0604, 0604},
+  };
+  UmaskGuard mask(027);
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    testing_support::WriteFile(dir / "f", "x");
+    ::chmod((dir / "f").c_str(), c.own);
+    TFileStream file(dir.Internal() + "\\f", fmOpenRead | fmShareDenyNone);
+    ASSERT_TRUE(FileSetAttr(file.Handle(), c.attributes, c.kept));
+    EXPECT_EQ(ModeOf(dir / "f"), c.expected);
+  }
+}
+
+// A symbolic link passes nothing on to what it points at, by name; the
+// permission bits of a replaced file are those of a regular file only.
+TEST(Attributes, NeverThroughASymbolicLink) {
+  ScratchDir dir;
+  testing_support::WriteFile(dir / "target", "x");
+  ::chmod((dir / "target").c_str(), 0640);
+  ::mkdir((dir / "folder").c_str(), 0750);
+  ASSERT_EQ(::symlink("target", (dir / "file-link").c_str()), 0);
+  ASSERT_EQ(::symlink("folder", (dir / "folder-link").c_str()), 0);
+  EXPECT_FALSE(FileSetAttr(dir.Internal() + "\\file-link", (0100777u << 16) | faArchive));
+  EXPECT_FALSE(FileSetAttr(dir.Internal() + "\\folder-link", (040777u << 16) | faDirectory));
+  EXPECT_EQ(ModeOf(dir / "target"), 0640u);
+  EXPECT_EQ(ModeOf(dir / "folder"), 0750u);
+  EXPECT_EQ(FilePermissions(dir.Internal() + "\\target"), 0640);
+  for (const char* other : {"file-link", "folder", "missing"})
+    EXPECT_EQ(FilePermissions(dir.Internal() + "\\" + other), -1) << other;
+}
+
+// Fresh names every time, never an existing file; the default mode.
+TEST(Files, UniqueFilesBesideOthers) {
+  UmaskGuard mask(022);
+  ScratchDir dir;
+  std::string first = CreateUniqueFile(dir.Internal() + "\\");
+  std::string second = CreateUniqueFile(dir.Internal() + "\\");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ExtractFilePath(first), dir.Internal() + "\\");
+  EXPECT_EQ(FileGetAttr(first), static_cast<int64_t>(faArchive));
+  EXPECT_EQ(ModeOf(ToOsPath(first)), 0644u);
+  EXPECT_THROW(CreateUniqueFile(dir.Internal() + "\\missing\\"), EFCreateError);
+  testing_support::WriteFile(dir / "old", "old");
+  ASSERT_TRUE(RenameFile(first, dir.Internal() + "\\old"));
+  EXPECT_EQ(testing_support::ReadFile(dir / "old"), "");
 }
 
 TEST(DateTime, EncodeAndDosConversions) {

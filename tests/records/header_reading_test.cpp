@@ -8,6 +8,7 @@
 #include "zip/records/zip_header_info.h"
 
 using namespace testing_support;
+using namespace std::string_literals;
 using zip::TZipHeaderInfo;
 
 namespace {
@@ -135,6 +136,10 @@ TEST(HeaderNames, SplitAtTheLastSeparatorThatIsNotPartOfACharacter) {
       {"c:\\x\\y.txt", "c:\\x\\", "y.txt", 10},
       {"d/" + so, "d\\", so, 4},
       {so + "x", "", so + "x", 3},
+      // A name ends at its first NUL, for every later use alike.
+      {"..\\victim.txt\0\\..\\dest\\x"s, "..\\", "victim.txt", 13},
+      {"a/\0/b.txt"s, "a\\", "", 2},
+      {"\0hidden"s, "", "", 0},
   };
   for (Kind kind : {Kind::Central, Kind::Local}) {
     for (const Case& c : cases) {
@@ -146,6 +151,8 @@ TEST(HeaderNames, SplitAtTheLastSeparatorThatIsNotPartOfACharacter) {
       EXPECT_EQ(entry.FileName(), c.fileName);
       EXPECT_EQ(entry.IsDirectory(), c.fileName.empty());
       EXPECT_EQ(entry.FileNameLength, c.length);
+      // The whole stored name is read over all the same.
+      EXPECT_EQ(stream.Position(), static_cast<int64_t>(HeaderNamed(kind, c.stored).size()));
     }
   }
 }
@@ -282,6 +289,8 @@ TEST(CentralHeader, Zip64ValuesComeOnlyForMarkedFields) {
        0,
        0},
       {"markers without a block", {.compressed = kMark, .uncompressed = kMark}, kMark, kMark, 0, 0},
+      // Four bytes cannot hold the eight of an offset: it stays the marker.
+      {"offset marked, four bytes left", {.localOffset = kMark, .extra = Zip64Block({}, 5)}, 100, 300, kMark, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -29,6 +29,7 @@ struct ArchiveEntry {
   std::optional<uint32_t> uncompressed{};  // default: the content's size
   std::optional<std::string> data{};     // default: content, deflated for method 8
   std::optional<size_t> dataWritten{};     // write only this much of the data (sizes unchanged)
+  std::string extra{};                     // the extra field of both headers (a Zip64 block, say)
 };
 
 inline uint32_t Crc32(const std::string& bytes) {
@@ -52,6 +53,20 @@ inline std::string Deflate(const std::string& bytes) {
   return out;
 }
 
+// A plain end record for count entries of one part.
+inline std::string EndRecord(size_t count, size_t centralSize, size_t centralOffset) {
+  return Bytes()
+      .U32(0x06054B50)
+      .U16(0)
+      .U16(0)
+      .U16(static_cast<uint16_t>(count))
+      .U16(static_cast<uint16_t>(count))
+      .U32(static_cast<uint32_t>(centralSize))
+      .U32(static_cast<uint32_t>(centralOffset))
+      .U16(0)
+      .Str();
+}
+
 inline std::string BuildArchive(const std::vector<ArchiveEntry>& entries) {
   std::string archive;
   std::string central;
@@ -67,7 +82,8 @@ inline std::string BuildArchive(const std::vector<ArchiveEntry>& entries) {
                             .crc = crc,
                             .compressed = compressed,
                             .uncompressed = uncompressed,
-                            .name = e.name});
+                            .name = e.name,
+                            .extra = e.extra});
     archive += e.dataWritten ? data.substr(0, *e.dataWritten) : data;
     central += CentralHeader({.madeBy = e.madeBy,
                               .flags = e.flags,
@@ -78,20 +94,10 @@ inline std::string BuildArchive(const std::vector<ArchiveEntry>& entries) {
                               .uncompressed = uncompressed,
                               .external = e.external,
                               .localOffset = offset,
-                              .name = e.name});
+                              .name = e.name,
+                              .extra = e.extra});
   }
-  auto count = static_cast<uint16_t>(entries.size());
-  std::string end = Bytes()
-                        .U32(0x06054B50)
-                        .U16(0)
-                        .U16(0)
-                        .U16(count)
-                        .U16(count)
-                        .U32(static_cast<uint32_t>(central.size()))
-                        .U32(static_cast<uint32_t>(archive.size()))
-                        .U16(0)
-                        .Str();
-  return archive + central + end;
+  return archive + central + EndRecord(entries.size(), central.size(), archive.size());
 }
 
 }  // namespace testing_support

@@ -79,11 +79,16 @@ int ExtractArchive(const Options& options, Terminal& terminal) {
   zip.OnBadCRC = [&](zip::TZipExtractor* sender, int32_t calc, int32_t stored, int32_t index) {
     ++problems;
     const zip::TZipHeaderInfo& entry = *sender->SortedEntries()->Entry(index);
-    char crcs[64];
-    std::snprintf(crcs, sizeof crcs, "computed %08x, stored %08x", static_cast<unsigned>(calc),
-                  static_cast<unsigned>(stored));
-    terminal.Report("zip-extract: failed " + Shown(entry.Directory() + entry.FileName()) +
-                    ": the data do not check out (CRC-32 " + crcs + "); the file was removed");
+    // Matching CRCs: the data were cut short, ran on, or have a method this
+    // engine does not know (said on its own line before).
+    char why[96];
+    if (calc == stored)
+      std::snprintf(why, sizeof why, "not the declared size of %lld bytes, or damaged", static_cast<long long>(entry.UncompressedSize()));
+    else
+      std::snprintf(why, sizeof why, "CRC-32 computed %08x, stored %08x", static_cast<unsigned>(calc),
+                    static_cast<unsigned>(stored));
+    terminal.Report("zip-extract: failed " + Shown(entry.Directory() + entry.FileName()) + ": the data do not check out (" +
+                    why + "); not extracted, an existing file is kept");
   };
 
   if (options.password) {

@@ -2,8 +2,10 @@
 
 #include <cinttypes>
 
+#include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
+#include "tools/zip-extract/printable.h"
 #include "zip/zip_extractor.h"
 
 namespace zip_extract {
@@ -12,9 +14,9 @@ namespace {
 
 // YYYY-MM-DD HH:MM:SS as the DOS value says (no check that the day exists).
 std::string DosDateTimeText(uint32_t value) {
+  const platform::DosDateTimeFields f = platform::SplitDosDateTime(value);
   char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", (value >> 25) + 1980, (value >> 21) & 0x0F,
-                (value >> 16) & 0x1F, (value >> 11) & 0x1F, (value >> 5) & 0x3F, (value & 0x1F) * 2);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
   return text;
 }
 
@@ -30,7 +32,7 @@ void ListArchive(const std::string& archive, std::FILE* out) {
   zip::TSortedZip& entries = *extractor.SortedEntries();
   for (int32_t i = 0; i < entries.Count(); ++i) {
     const zip::TZipHeaderInfo& entry = *entries.Entry(i);
-    std::string name = platform::GbkToUtf8(entry.Directory() + entry.FileName());
+    std::string name = Printable(platform::GbkToUtf8(entry.Directory() + entry.FileName()));
     std::fprintf(out, "%" PRId64 "\t%u\t%" PRId64 "\t%s\t%08" PRIx32 "\t%c\t%s\n", entry.UncompressedSize(),
                  unsigned{entry.CompressionMethod}, entry.CompressedSize(), DosDateTimeText(entry.FileDateTime).c_str(),
                  entry.Crc32, entry.Encrypted() ? 'E' : '-', name.c_str());

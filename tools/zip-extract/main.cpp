@@ -8,6 +8,7 @@
 #include "tools/zip-extract/extraction.h"
 #include "tools/zip-extract/listing.h"
 #include "tools/zip-extract/options.h"
+#include "tools/zip-extract/printable.h"
 #include "tools/zip-extract/terminal.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     // Engine texts are GBK inside the program (file names in platform errors).
     terminal.EndProgress();
-    std::fprintf(stderr, "zip-extract: %s\n", platform::GbkToUtf8(error.what()).c_str());
+    std::fprintf(stderr, "zip-extract: %s\n", Printable(platform::GbkToUtf8(error.what())).c_str());
     return kExitFailed;
   }
 }

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "platform/encoding.h"
 #include "platform/ui_hooks.h"
+#include "tools/zip-extract/printable.h"
 
 namespace zip_extract {
 
@@ -38,7 +40,7 @@ void Terminal::InstallMessageBox() {
 }
 
 int Terminal::Ask(const std::string& text, const std::string& caption, unsigned flags) {
-  std::string line = platform::GbkToUtf8(caption.empty() ? text : caption + ": " + text);
+  std::string line = Printable(platform::GbkToUtf8(caption.empty() ? text : caption + ": " + text));
   bool question = (flags & 0x0F) == platform::MB_YESNO || (flags & 0x0F) == platform::MB_OKCANCEL;
   Erase();
   if (!question || !::isatty(STDIN_FILENO)) {
@@ -87,15 +89,17 @@ std::optional<std::string> Terminal::AskSecret(const std::string& prompt) {
 }
 
 void Terminal::Progress(int percent, const std::string& name) {
-  if (!showBar_ || (percent == percent_ && name == name_)) return;
+  if (!showBar_) return;
+  std::string shown = Printable(name);
+  if (percent == percent_ && shown == name_) return;
   percent_ = percent;
-  name_ = name;
+  name_ = std::move(shown);
   Draw();
 }
 
 void Terminal::Report(const std::string& line) {
   Erase();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", Printable(line).c_str());
   Draw();
 }
 

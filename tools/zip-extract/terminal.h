@@ -1,5 +1,6 @@
 // The terminal side of an extraction: the engine's questions, the progress
-// bar and the report lines, all on standard error.
+// bar and the report lines, all on standard error, with the control
+// characters of archive names shown escaped.
 #pragma once
 
 #include <optional>

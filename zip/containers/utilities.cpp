@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/date_time.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -45,20 +46,16 @@ std::string LeftStr(std::string_view text, int n) {
 // file system would refuse them, so each field is clamped to its range. A
 // valid value comes back bit for bit, including its odd-second rounding.
 uint32_t FixDosDateTime(uint32_t value) {
-  uint32_t hour = (value >> 11) & 0x1F;
-  uint32_t minute = (value >> 5) & 0x3F;
-  uint32_t second = (value & 0x1F) * 2;
-  uint32_t year = ((value >> 25) & 0x7F) + 1980;
-  uint32_t month = (value >> 21) & 0x0F;
-  uint32_t day = (value >> 16) & 0x1F;
+  platform::DosDateTimeFields fields = platform::SplitDosDateTime(value);
+  auto& [year, month, day, hour, minute, second] = fields;
   bool clamped = false;
-  auto atMost = [&clamped](uint32_t& field, uint32_t limit) {
+  auto atMost = [&clamped](int& field, int limit) {
     if (field > limit) {
       field = limit;
       clamped = true;
     }
   };
-  auto atLeast = [&clamped](uint32_t& field, uint32_t limit) {
+  auto atLeast = [&clamped](int& field, int limit) {
     if (field < limit) {
       field = limit;
       clamped = true;
@@ -74,10 +71,10 @@ uint32_t FixDosDateTime(uint32_t value) {
   atMost(day, 31);
   atLeast(day, 1);
   if (!clamped) return value;
-  return ((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11) | (minute << 5) | (second / 2);
+  return platform::PackDosDateTime(fields);
 }
 
-void ForceDirs(const std::string& path) {
+std::vector<std::string> ForceDirs(const std::string& path) {
   // Walk up to the first level that exists, then create downwards. Paths of
   // two characters or fewer are a root ("\", "C:") or too short to be a
   // directory of their own.
@@ -91,7 +88,10 @@ void ForceDirs(const std::string& path) {
   }
   // A level that cannot be created is left to the caller, who finds out
   // when it opens a file there and reports that with the file's name.
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) platform::CreateDir(*it);
+  std::vector<std::string> created;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (platform::CreateDir(*it)) created.push_back(*it);
+  return created;
 }
 
 bool IsRemovableDrive(const std::string& root) { return platform::IsRemovableDrive(root); }

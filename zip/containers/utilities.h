@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zip {
 
@@ -22,8 +23,8 @@ uint32_t FixDosDateTime(uint32_t value);
 
 // Creates every missing level of an internal path; a trailing "\" is
 // ignored, paths of 2 characters or fewer are left alone, failures of the
-// single steps are ignored.
-void ForceDirs(const std::string& path);
+// single steps are ignored. Returns the levels it created, outermost first.
+std::vector<std::string> ForceDirs(const std::string& path);
 
 bool IsRemovableDrive(const std::string& root);
 std::string VolumeLabel(const std::string& root);  // at most 13 characters

@@ -10,9 +10,8 @@
 
 namespace zip {
 
-// The buffers are zeroed once: a damaged Deflate stream may be offered a
-// byte of InBuf before anything was read into it (see InflateEntry), and
-// that byte should be the same on every run.
+// The buffers are zeroed once, so that nothing a decoder may look at
+// before it has written there differs from run to run.
 TDecompressState::TDecompressState(TDecompressHost& host)
     : workArea_(new uint8_t[kWorkAreaSize]()),
       inBuf_(new uint8_t[kBlockBufferSize]()),

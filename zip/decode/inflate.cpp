@@ -35,7 +35,13 @@ class TInflater {
     Check(inflateInit2(&stream, -15));
     live_ = true;
   }
-  int Inflate() { return Check(::inflate(&stream, Z_NO_FLUSH)); }
+  // Without input, "no progress possible" means the stream wants bytes
+  // that are not there.
+  int Inflate(bool withInput) {
+    int result = ::inflate(&stream, Z_NO_FLUSH);
+    if (result == Z_BUF_ERROR && !withInput) throw EStreamTruncated(texts::kStreamTruncated);
+    return Check(result);
+  }
   void End() {
     live_ = false;
     Check(::inflateEnd(&stream));
@@ -49,16 +55,14 @@ class TInflater {
 
 // Loads the next block of compressed bytes and offers all of it to zlib.
 // One byte goes through ReadByte, which runs Refill because InCount is 0,
-// and is then given back with the rest of the block. When the entry's bytes
-// are used up nothing is read, InCount stays 0 and zlib is offered the
-// first byte of InBuf, left over from the last block. Returns true in that
-// case.
+// and is then given back with the rest of the block. Returns false when the
+// entry's bytes are used up: nothing is offered then.
 bool OfferNextBlock(TDecompressState& state, z_stream& stream) {
   state.InCount = 0;
   bool delivered = state.ReadByte(state.ByteSlot) == 8;
   stream.next_in = state.InBuf;
-  stream.avail_in = static_cast<uInt>(state.InCount) + 1;
-  return !delivered;
+  stream.avail_in = delivered ? static_cast<uInt>(state.InCount) + 1 : 0;
+  return delivered;
 }
 
 }  // namespace
@@ -77,42 +81,36 @@ bool OfferNextBlock(TDecompressState& state, z_stream& stream) {
  *   not read.  A flush at the end that finds no new output writes nothing,
  *   so output that is an exact multiple of 32,768 bytes comes out whole.
  *
- * - A damaged or truncated stream may still want input when the entry's
- *   bytes are used up.  zlib is then offered the leftover first byte of
- *   InBuf, one byte per call.  Usually zlib fails on it, or produces bytes
- *   until the flush's size guard stops the entry.  But a stream could take
- *   such bytes in without producing anything and without failing, and the
- *   offers would never end.  So once the entry's bytes are used up, an
- *   offer that brings no new output ends the routine normally with what was
- *   decoded: nothing after it can belong to the entry, and the CRC verdict
- *   rejects the incomplete output.  An offer that does bring output keeps
- *   going, and the size guard bounds that.
+ * - Once the entry's bytes are used up zlib is called with no input at
+ *   all.  It may still finish from the bits it holds (a stream whose last
+ *   output filled OutBuf exactly reports its end only on the next call), or
+ *   write out the rest of a copy; each such call makes output, and the size
+ *   guard bounds that.  When it can make no progress (Z_BUF_ERROR) the
+ *   stream wants bytes the entry does not have: the entry is damaged and
+ *   fails at once.  No byte that is not the entry's is ever offered.
  *
- * - Every call of inflate offers at least one input byte and at least one
- *   byte of output space, so Z_BUF_ERROR cannot arise; Z_NEED_DICT does not
- *   exist for raw streams.
+ * - While input is left, every call of inflate offers at least one input
+ *   byte and at least one byte of output space, so Z_BUF_ERROR cannot arise
+ *   there; Z_NEED_DICT does not exist for raw streams.
  */
 void InflateEntry(TDecompressState& state) {
   TInflater zlib;
   z_stream& stream = zlib.stream;
   stream.next_out = state.OutBuf;
   stream.avail_out = kBlockSize;
-  bool leftover = OfferNextBlock(state, stream);
+  bool inputLeft = OfferNextBlock(state, stream);
   zlib.Init();
 
   int result = Z_OK;
   do {
-    if (stream.avail_in == 0) leftover = OfferNextBlock(state, stream);
-    uInt spaceBefore = stream.avail_out;
-    result = zlib.Inflate();
-    bool stalled = leftover && result != Z_STREAM_END && stream.avail_out == spaceBefore;
-    if (stream.avail_out == 0 || result == Z_STREAM_END || stalled) {
+    if (stream.avail_in == 0 && inputLeft) inputLeft = OfferNextBlock(state, stream);
+    result = zlib.Inflate(stream.avail_in > 0);
+    if (stream.avail_out == 0 || result == Z_STREAM_END) {
       state.OutCount = static_cast<uint16_t>(kBlockSize - stream.avail_out);
       state.FlushOutput();
       stream.next_out = state.OutBuf;
       stream.avail_out = kBlockSize;
     }
-    if (stalled) break;
   } while (result != Z_STREAM_END);
 
   zlib.End();

@@ -70,6 +70,8 @@ void TExtractRun::FinishRun() {
 }
 
 void TExtractRun::ExtractSelected() {
+  // An archive whose entries overlap is refused before anything is written.
+  if (zip_.SortedEntries() != nullptr) spans_.emplace(*zip_.SortedEntries());
   // A destination that cannot be created shows up as create errors later.
   if (!zip_.DestDir().empty() && !platform::DirectoryExists(zip_.DestDir())) ForceDirs(zip_.DestDir());
   // The parts of a multi-part archive are visited in directory order, so
@@ -150,6 +152,7 @@ void TExtractRun::EntryStep(int32_t index) {
     zip_.SwitchToPart(static_cast<int32_t>(entry.DiskStart()) + 1);
   }
   int64_t dataOffset = SkipLocalHeader();
+  if (spans_) spans_->CheckEntry(entry, dataOffset);
 
   TEntryDestination destination = DestinationDirectory(rules, entry);
   std::string fname = destination.directory + entry.FileName();
@@ -161,7 +164,7 @@ void TExtractRun::EntryStep(int32_t index) {
   if (zip_.OnStartUnZip) zip_.OnStartUnZip(&zip_, index, fname, skip);
   if (skip) return;  // not counted, and it stays in the totals
   std::string directory = platform::ExtractFilePath(fname);
-  if (!platform::DirectoryExists(directory)) ForceDirs(directory);
+  if (!platform::DirectoryExists(directory)) MakeDirectories(directory);
 
   if (entry.Encrypted() && !PasswordPasses(index)) {
     Skip(srBadPassword, entry.Directory() + entry.FileName(), index);
@@ -174,29 +177,54 @@ void TExtractRun::EntryStep(int32_t index) {
     Skip(srNoOverwrite, fname, index);
     return;
   }
-  std::unique_ptr<TLFNFileStream> out = CreateOutput(fname);
+  ExtractFile(index, fname, entry.LocalOffset() + dataOffset + (entry.Encrypted() ? kEncryptionHeaderSize : 0));
+}
+
+/*
+ * Nothing of a failed entry stays: any exception (a premature end, corrupt
+ * data, a full disk) removes what was written for it before it ends the
+ * run, and a file the entry was to replace is still there untouched.
+ */
+void TExtractRun::ExtractFile(int32_t index, const std::string& fname, int64_t dataStart) {
+  TOutputTarget target;
+  std::unique_ptr<TLFNFileStream> out = CreateOutput(fname, target);
   if (!out) {
     Skip(srCreateError, fname, index);
     return;
   }
-
-  state_->ResetForEntry();
-  state_->OutStream = out.get();
-  int64_t dataStart = entry.LocalOffset() + dataOffset + (entry.Encrypted() ? kEncryptionHeaderSize : 0);
-  ArchiveStream().Seek(dataStart, platform::soFromBeginning);
-  // Any exception but the size guard's leaves here: the output file is
-  // closed by its owner and left as it is, and the run ends.
-  bool complete = Decode();
-  if (complete) FinishOutput(*out);
-  out.reset();
-  if (complete && zip_.RetainAttributes) {
-    // A file system without permission bits keeps its own; the data are
-    // what matters here, so a failure is not an entry failure.
-    platform::FileSetAttr(fname, AttributesFor(entry));
+  bool decoded = false;
+  try {
+    state_->ResetForEntry();
+    state_->OutStream = out.get();
+    ArchiveStream().Seek(dataStart, platform::soFromBeginning);
+    decoded = Decode();
+    if (decoded) FinishOutput(*out, target);
+  } catch (...) {
+    out.reset();
+    platform::DeleteFile(target.written);
+    throw;
   }
+  out.reset();
+  Verdict(index, fname, target, decoded);
+}
 
+/*
+ * An entry passes when it decoded to exactly its declared size and its
+ * CRC-32 matches: the CRC covers only what was written, so a short output
+ * (a stored entry declared far larger than its data, an unknown method)
+ * could otherwise pass with the CRC of its few bytes.  A failure is
+ * reported as a bad CRC, which is what the entry's data then fail.
+ */
+void TExtractRun::Verdict(int32_t index, const std::string& fname, const TOutputTarget& target, bool decoded) {
+  TZipHeaderInfo& entry = zip_.WorkEntry();
   uint32_t crc = ~state_->Crc;
-  if (crc == entry.Crc32) {
+  bool sound = decoded && state_->BytesWritten == static_cast<uint64_t>(entry.UncompressedSize()) && crc == entry.Crc32;
+  if (sound && target.temporary && !platform::RenameFile(target.written, fname)) {
+    platform::DeleteFile(target.written);
+    Skip(srCreateError, fname, index);
+    return;
+  }
+  if (sound) {
     if (zip_.OnEndUnZip) zip_.OnEndUnZip(&zip_, index, fname);
     ++extracted_;
     return;
@@ -209,8 +237,20 @@ void TExtractRun::EntryStep(int32_t index) {
   } else if (zip_.OnBadCRC) {
     zip_.OnBadCRC(&zip_, static_cast<int32_t>(crc), static_cast<int32_t>(entry.Crc32), index);
   }
-  platform::DeleteFile(fname);
+  platform::DeleteFile(target.written);
   if (!repeat_) --toDo_;
+}
+
+void TExtractRun::MakeDirectories(const std::string& directory) {
+  for (const std::string& level : ForceDirs(directory))
+    madeDirs_.insert(platform::ExcludeTrailingBackslash(platform::ExpandFileName(level)));
+}
+
+// The destination never counts, even when an entry's directory had to make
+// it again.
+bool TExtractRun::MadeByThisRun(const TDestinationRules& rules, const std::string& directory) const {
+  std::string full = platform::ExcludeTrailingBackslash(platform::ExpandFileName(directory));
+  return full != platform::ExcludeTrailingBackslash(rules.fullDestDir) && madeDirs_.count(full) != 0;
 }
 
 const TDestinationRules& TExtractRun::Rules() {
@@ -225,8 +265,12 @@ void TExtractRun::ExtractDirectoryEntry(const TDestinationRules& rules) {
   if (!InsideDestination(rules, destination, destination.directory, true)) return;  // passed over, not counted
   // Failures are ignored: a directory that cannot be made shows up as create
   // errors of the files in it.
-  if (zip_.RecreateDirs && !platform::DirectoryExists(destination.directory)) ForceDirs(destination.directory);
-  if (zip_.RetainAttributes) platform::FileSetAttr(destination.directory, AttributesFor(entry));
+  if (zip_.RecreateDirs && !platform::DirectoryExists(destination.directory)) MakeDirectories(destination.directory);
+  // Only a directory this run made takes the entry's attributes: not the
+  // destination itself (an entry "./" or an empty name), not a directory
+  // that was there before, and never one behind a symbolic link.
+  if (zip_.RetainAttributes && MadeByThisRun(rules, destination.directory))
+    platform::FileSetAttr(destination.directory, AttributesFor(entry));
   ++extracted_;
 }
 
@@ -283,19 +327,19 @@ bool TExtractRun::MayReplace(int32_t index, std::string& fname) {
 }
 
 /*
- * Creating the output replaces an existing file.  A read-only file makes
- * the creation fail; with ReplaceReadOnly its read-only attribute is
- * cleared and the creation tried once more.  The file is given its final
- * size at once, so a disk too small for it is found before any decoding.
+ * A new file is created in place.  Creating over something the existence
+ * test did not see as a file (a dangling link) replaces it; a read-only
+ * file makes the creation fail, and with ReplaceReadOnly its read-only
+ * attribute is cleared and the creation tried once more.  The file is not
+ * given its declared size beforehand: its size is what was written, and a
+ * crafted size cannot leave a huge file behind.
  */
-std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fname) {
-  const int64_t size = zip_.WorkEntry().UncompressedSize();
+std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fname, TOutputTarget& target) {
+  target = TOutputTarget{fname};
+  if (platform::FileExists(fname)) return CreateReplacement(fname, target);
   for (int attempt = 1;; ++attempt) {
     try {
-      auto out = std::make_unique<TLFNFileStream>(fname, zip_.StreamBufferSize, zip_.FlushFilesOnClose,
-                                                  platform::fmCreate);
-      out->SetSize(size);  // a file just created stands at position 0, where the output begins
-      return out;
+      return std::make_unique<TLFNFileStream>(fname, zip_.StreamBufferSize, zip_.FlushFilesOnClose, platform::fmCreate);
     } catch (const platform::EFCreateError&) {
       if (!zip_.ReplaceReadOnly || attempt > 1) return nullptr;
       int64_t attributes = platform::FileGetAttr(fname);
@@ -303,8 +347,30 @@ std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fna
       if (attributes >= 0 && (attributes & platform::faReadOnly) != 0)
         platform::FileSetAttr(fname, static_cast<uint32_t>(attributes & ~int64_t{platform::faReadOnly}));
     } catch (const platform::Exception&) {
-      return nullptr;  // opened but not sized: closed on the way out
+      return nullptr;
     }
+  }
+}
+
+/*
+ * An existing file is replaced through a new file beside it, renamed over
+ * it once the entry has passed.  The old file is not touched before that:
+ * a read-only one is refused without ReplaceReadOnly and otherwise simply
+ * renamed over (its attribute is not cleared), and whoever kept a link to
+ * it (the installation's undo record) keeps it as it was.  Its permission
+ * bits are remembered for an entry that carries none of its own.
+ */
+std::unique_ptr<TLFNFileStream> TExtractRun::CreateReplacement(const std::string& fname, TOutputTarget& target) {
+  target.keptPermissions = platform::FilePermissions(fname);
+  if (target.keptPermissions >= 0 && (target.keptPermissions & 0222) == 0 && !zip_.ReplaceReadOnly) return nullptr;
+  try {
+    target.written = platform::CreateUniqueFile(platform::ExtractFilePath(fname));
+    target.temporary = true;
+    return std::make_unique<TLFNFileStream>(target.written, zip_.StreamBufferSize, zip_.FlushFilesOnClose,
+                                            platform::fmOpenReadWrite);
+  } catch (const platform::Exception&) {
+    if (target.temporary) platform::DeleteFile(target.written);
+    return nullptr;
   }
 }
 
@@ -312,16 +378,18 @@ bool TExtractRun::Decode() {
   TZipHeaderInfo& entry = zip_.WorkEntry();
   TMethodRoutine routine = MethodRoutine(entry.CompressionMethod);
   if (routine == nullptr) {
-    // The entry then goes on as if decoding had produced no bytes.
+    // Nothing is decoded, so the entry fails whatever its CRC says.
     zip_.ShowEngineMessage(kMsgUnknownMethod, texts::kUnknownCompressionMethod, texts::kZipError, platform::MB_OK);
-    return true;
+    return false;
   }
   try {
     routine(*state_);
   } catch (const EBiggerThanUncompressed&) {
-    return false;  // a failed entry: the CRC verdict rejects it
+    return false;  // a failed entry; the run goes on
+  } catch (const EStreamTruncated&) {
+    return false;
   } catch (const EDamagedData&) {
-    return false;  // likewise
+    return false;
   }
   return true;
 }
@@ -330,14 +398,17 @@ bool TExtractRun::Decode() {
  * The buffered output still holds the tail of the file.  It is written out
  * here and checked, because a write that fails when the stream is closed
  * could not be reported, and a file missing its tail would pass the CRC
- * verdict (the CRC covers what was handed to the stream).  The time is then
- * set through the open handle, which spares reopening the file by name.
+ * verdict (the CRC covers what was handed to the stream).  Time and
+ * attributes are then set through the open handle, which spares reopening
+ * the file by name and cannot be led elsewhere by a link.
  */
-void TExtractRun::FinishOutput(TLFNFileStream& out) {
+void TExtractRun::FinishOutput(TLFNFileStream& out, const TOutputTarget& target) {
   if (out.State() == TBufferState::Writing && !out.FlushBuffer()) throw ECantWriteUCF(texts::kCantWriteUCF);
   // A date the file system cannot hold leaves the extraction time; the data
   // are complete, so this is no entry failure.
   platform::FileSetDate(out.Handle(), FixDosDateTime(zip_.WorkEntry().FileDateTime));
+  // Likewise a file system without permission bits keeps its own.
+  if (zip_.RetainAttributes) platform::FileSetAttr(out.Handle(), AttributesFor(zip_.WorkEntry()), target.keptPermissions);
 }
 
 /*

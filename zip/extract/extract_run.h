@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "zip/decode/decompress_state.h"
 #include "zip/extract/destination.h"
+#include "zip/extract/entry_spans.h"
 #include "zip/extract/zip_crypto.h"
 #include "zip/streams/lfn_file_stream.h"
 #include "zip/zip_extractor.h"
@@ -46,9 +49,21 @@ class TExtractRun final : public TDecompressHost {
   void SelectEntries();
   void FinishRun();
 
+  // Where an entry's data are written: the destination itself for a new
+  // file; for a file that exists, a new file beside it that takes its place
+  // only once the entry has passed, so a failed entry leaves it as it was.
+  struct TOutputTarget {
+    std::string written;
+    bool temporary = false;
+    int keptPermissions = -1;  // the 0777 bits of the file replaced
+  };
+
   // The entry step for entry index of SortedEntries.
   void EntryStep(int32_t index);
   void ExtractDirectoryEntry(const TDestinationRules& rules);
+  // Creates, decodes and finishes the output of a file entry whose data
+  // start at dataStart, then gives the verdict.
+  void ExtractFile(int32_t index, const std::string& fname, int64_t dataStart);
   // The destination rules of the current settings, made again only when a
   // handler changed them.
   const TDestinationRules& Rules();
@@ -57,15 +72,23 @@ class TExtractRun final : public TDecompressHost {
   int64_t SkipLocalHeader();
   // The overwrite decision for an existing fname; may change fname.
   bool MayReplace(int32_t index, std::string& fname);
-  // Creates and sizes the output file, with one retry after clearing a
+  // Creates the output file for fname, with one retry after clearing a
   // read-only attribute; nullptr when it cannot be created.
-  std::unique_ptr<TLFNFileStream> CreateOutput(const std::string& fname);
-  // Runs the entry's method routine; false when the output outgrew the
-  // entry's declared size.
+  std::unique_ptr<TLFNFileStream> CreateOutput(const std::string& fname, TOutputTarget& target);
+  std::unique_ptr<TLFNFileStream> CreateReplacement(const std::string& fname, TOutputTarget& target);
+  // Runs the entry's method routine; false when it could not decode the
+  // entry: an unknown method, output beyond the entry's declared size, or
+  // a stream that wants more than the entry's data.
   bool Decode();
   // Writes out the buffered tail (ECantWriteUCF when it does not fit) and
-  // gives the file the entry's date and time.
-  void FinishOutput(TLFNFileStream& out);
+  // gives the file the entry's date, time and attributes.
+  void FinishOutput(TLFNFileStream& out, const TOutputTarget& target);
+  // Counts a sound entry and puts it in place, or reports a failed one and
+  // removes what was written for it.
+  void Verdict(int32_t index, const std::string& fname, const TOutputTarget& target, bool decoded);
+  // Makes the missing levels of directory and remembers them as this run's.
+  void MakeDirectories(const std::string& directory);
+  bool MadeByThisRun(const TDestinationRules& rules, const std::string& directory) const;
 
   // The check of an encrypted entry's 12-byte header, from the archive's
   // position; on success the keys are ready for the data.
@@ -82,6 +105,10 @@ class TExtractRun final : public TDecompressHost {
   std::unique_ptr<TDecompressState> state_;
   TZipCrypto crypto_;
   std::optional<TDestinationRules> rules_;
+  std::optional<TEntrySpans> spans_;
+  // Directories this run created (full paths without a trailing "\"): only
+  // these are given a directory entry's attributes.
+  std::set<std::string> madeDirs_;
   bool keepZipOpen_ = false;
   bool sortModeChanged_ = false;
   TZipSortMode sortMode_ = ByNone;

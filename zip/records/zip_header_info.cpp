@@ -1,5 +1,6 @@
 #include "zip/records/zip_header_info.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -221,11 +222,17 @@ bool TZipHeaderInfo::TakeZip64Values(LeReader& reader) {
   return true;
 }
 
+// A name ends at its first NUL byte, as it does for the file system: the
+// listing, the containment check and every file operation must all see the
+// same name, and a name carried on past a NUL ("..\x" NUL "\..\y") would
+// pass the check as one path and be written as another.
+//
 // A name flagged as UTF-8 (7-Zip, Info-ZIP on Unix) is turned into the
 // internal GBK form instead of going through the OEM rule; a name with a
 // character GBK cannot hold keeps its bytes whole rather than come out half
 // converted.
 void TZipHeaderInfo::PrepareName(std::string& name, uint16_t flags, bool oemRuleApplies) const {
+  name.resize(std::min(name.size(), name.find('\0')));
   SlashToBackslash(name);
   if ((flags & layout::flags::kUtf8Names) != 0) {
     bool complete = false;
@@ -269,6 +276,8 @@ void TZipHeaderInfo::SetName(const std::string& name) {
     SetDirectory(name.substr(0, at + 1));
     SetFileName(name.substr(at + 1));
   }
+  // The setters count only a change; a name cut to nothing changes nothing.
+  FileNameLength = static_cast<uint16_t>(directory_.size() + fileName_.size());
 }
 
 // A marker without a Zip64 record has nothing to stand for: the stored

@@ -1,0 +1,127 @@
+// idftp1: the updater's FTP client, on POSIX sockets. It speaks exactly
+// what the transfer worker needs (RFC 959 in passive mode):
+//
+//   connect   greeting 220; USER (230, or 331 then PASS 230); the after-login
+//             event; TYPE I (200); SYST (200, 215 or 500)
+//   size      SIZE name: the number of a 213 reply, -1 for anything else
+//   upload    PASV (227); data connection; STOR name (110, 125, 150); the
+//             file; the data connection closed; the final reply
+//   cd        CWD path (200, 250)
+//   listing   PASV; data connection; NLST (125, 150, 154); everything until
+//             the server closes; the final reply
+//   download  before the first one "REST 1" (350 means the server restarts,
+//             then "REST 0"); PASV; data connection; REST offset (350) when
+//             continuing; RETR name (125, 150, 154); everything until the
+//             server closes; the final reply
+//   final     225, 226 or 250; or 426 or 450 followed by one more reply,
+//             225 or 226, which counts as success
+//   disconnect the sockets are closed, without QUIT
+//
+// Any other reply, or a broken connection, throws an EFtpError. The data
+// connection goes to the address the control connection is connected to,
+// with the port of the 227 reply: the address in that reply is not trusted,
+// so a server cannot point the client at another host.
+//
+// Reads wait without a time limit, until data comes or Shutdown() is called
+// (from any thread), which breaks every blocked read or write at once. The
+// client is used by one thread at a time; only Shutdown() may come from
+// another one. The password goes to the socket and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/ftp_reply.h"
+
+namespace app::ftp {
+
+struct Account {
+  std::string host;
+  uint16_t port = 21;
+  std::string user;
+  std::string password;
+};
+
+// The progress events of every data transfer (uploads, listings and
+// downloads), on the thread that runs the transfer. begin gets the size the
+// transfer announces: an upload's local file size, 0 for the others; work
+// gets the bytes moved so far in this transfer.
+struct Progress {
+  std::function<void(int64_t countMax)> begin;
+  std::function<void(int64_t count)> work;
+  std::function<void()> end;
+};
+
+// Where a download's bytes go.
+class DownloadTarget {
+ public:
+  virtual ~DownloadTarget() = default;
+  // The bytes already there: the restart offset when the server restarts.
+  virtual int64_t Length() = 0;
+  // Empties the target (the server does not restart).
+  virtual void Discard() = 0;
+  virtual void Write(const char* data, size_t size) = 0;
+};
+
+class TFtpClient {
+ public:
+  // The time a connection may take to be made.
+  static constexpr int kConnectTimeoutMs = 30000;
+  // Bytes moved per block of a data transfer; between blocks the checkpoint
+  // runs.
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  TFtpClient() = default;
+  ~TFtpClient();
+  TFtpClient(const TFtpClient&) = delete;
+  TFtpClient& operator=(const TFtpClient&) = delete;
+
+  // Runs between the blocks of a data transfer; false stops it (EFtpStopped).
+  void SetCheckpoint(std::function<bool()> checkpoint) { checkpoint_ = std::move(checkpoint); }
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
+
+  // Connects and logs in; afterLogin runs right after a successful login,
+  // before the transfer type and the system query.
+  void Connect(const Account& account, const std::function<void()>& afterLogin);
+  int64_t Size(const std::string& name);
+  void Upload(const std::string& localOsPath, const std::string& remoteName);
+  void ChangeDir(const std::string& path);
+  std::vector<std::string> List();
+  void Download(const std::string& name, DownloadTarget& target);
+  void Disconnect();
+
+  // Breaks every blocked read and write and makes every later one fail;
+  // safe from any thread.
+  void Shutdown();
+
+ private:
+  Reply ReadReply();
+  void Send(const std::string& line);
+  Reply Command(const std::string& line, std::initializer_list<int> accepted, const char* shownAs = nullptr);
+  void Login(const Account& account);
+  bool ServerRestarts();
+  void OpenDataConnection();
+  void FinishTransfer(const char* command);
+  size_t ReceiveData(char* buffer, size_t size);
+  void SendData(const char* data, size_t size);
+  void CloseData();
+  void Checkpoint();
+  // Keeps a new socket where Shutdown() finds it; a socket made after the
+  // shutdown is shut down at once.
+  void Adopt(int& slot, int fd);
+  void Release(int& slot);
+
+  std::mutex sockets_;  // guards control_, data_ and shutDown_ against Shutdown()
+  int control_ = -1;
+  int data_ = -1;
+  bool shutDown_ = false;
+  ReplyReader reader_;
+  std::function<bool()> checkpoint_;
+  Progress progress_;
+  int restarts_ = -1;  // unknown until the first download asks the server
+};
+
+}  // namespace app::ftp

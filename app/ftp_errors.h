@@ -1,0 +1,46 @@
+// The failures of the FTP client. Every one derives from EFtpError, so a
+// caller that only needs to know that the transfer failed catches that one.
+// Messages never hold the password.
+#pragma once
+
+#include <string>
+
+#include "platform/errors.h"
+
+namespace app::ftp {
+
+class EFtpError : public platform::Exception {
+  using Exception::Exception;
+};
+
+// The server broke the protocol: a malformed reply, or a line over the limit.
+class EFtpProtocolError : public EFtpError {
+  using EFtpError::EFtpError;
+};
+
+// The server answered a command with a code the command does not accept.
+class EFtpReplyError : public EFtpError {
+ public:
+  EFtpReplyError(const std::string& message, int code) : EFtpError(message), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// No connection could be made, or the connection broke.
+class EFtpConnectionError : public EFtpError {
+  using EFtpError::EFtpError;
+};
+
+// The transfer was stopped from outside (the client was shut down).
+class EFtpStopped : public EFtpError {
+  using EFtpError::EFtpError;
+};
+
+// A local file could not be read or written.
+class EFtpLocalError : public EFtpError {
+  using EFtpError::EFtpError;
+};
+
+}  // namespace app::ftp

@@ -1,0 +1,265 @@
+#include "app/transfer_worker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/form.h"
+#include "app/host_library.h"
+#include "app/texts.h"
+#include "app/transfer_names.h"
+#include "platform/paths.h"
+#include "platform/ui_hooks.h"
+
+namespace app {
+
+namespace {
+
+// The progress bar moves at most this often (20 times a second).
+constexpr auto kWorkInterval = std::chrono::milliseconds(50);
+constexpr char kDownloadDir[] = "/download/";
+
+int ToBar(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX)); }
+
+// A message box on the user-interface thread that the worker waits for;
+// false when the worker was stopped meanwhile (the box is then not shown, or
+// no longer waited for).
+bool TellAndWait(TformUpdate& form, WorkerControl& control, const std::string& text, const std::string& caption,
+                 uint32_t flags) {
+  auto acknowledged = std::make_shared<std::atomic<bool>>(false);
+  QMetaObject::invokeMethod(
+      &form,
+      [&form, &control, acknowledged, text, caption, flags] {
+        if (!control.StopRequested()) form.Services().messages->Show(text, caption, flags, nullptr);
+        *acknowledged = true;
+        control.Wake();
+      },
+      Qt::QueuedConnection);
+  return control.WaitFor([acknowledged] { return acknowledged->load(); });
+}
+
+// An archive in UpdateFileDir: an existing file is continued at its end, a
+// missing one created empty. Nothing is written once the worker is stopped.
+class ArchiveFile : public ftp::DownloadTarget {
+ public:
+  ArchiveFile(const std::string& osPath, WorkerControl& control) : path_(osPath), control_(control) {
+    fd_ = ::open(osPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0) Fail("cannot open");
+  }
+  ~ArchiveFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  int64_t Length() override { return ::lseek(fd_, 0, SEEK_END); }
+
+  void Discard() override {
+    Step([this] {
+      if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail("cannot empty");
+    });
+  }
+
+  void Write(const char* data, size_t size) override {
+    Step([&] {
+      for (size_t written = 0; written < size;) {
+        ssize_t n = ::write(fd_, data + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("cannot write");
+        written += static_cast<size_t>(n);
+      }
+    });
+  }
+
+ private:
+  void Step(const std::function<void()>& step) {
+    if (!control_.RunUnlessStopped(step)) throw ftp::EFtpStopped("the transfer was stopped");
+  }
+  [[noreturn]] void Fail(const char* what) {
+    throw ftp::EFtpLocalError(std::string(what) + " " + path_ + ": " + std::strerror(errno));
+  }
+
+  std::string path_;
+  WorkerControl& control_;
+  int fd_ = -1;
+};
+
+// One run of the worker's algorithm.
+class Transfer {
+ public:
+  Transfer(TformUpdate& form, WorkerControl& control)
+      : form_(form),
+        control_(control),
+        ftp_(form.idftp1),
+        total_(form.UploadList.Count() + form.DownloadList.Count()) {}
+
+  // False when an archive is missing on the server (the connection then
+  // stays open).
+  bool Run() {
+    UploadAll();
+    ReportUploads();
+    ftp_.ChangeDir(kDownloadDir);
+    std::vector<std::string> listing = ftp_.List();
+    if (!ArchivesListed(listing)) return false;
+    DownloadAll();
+    ftp_.Disconnect();
+    return true;
+  }
+
+ private:
+  // The status line, CurrentFile and CurrentFileSize before a transfer. A
+  // size the server cannot tell (or 0) becomes 1, so the bar only moves at
+  // the end.
+  void Begin(int number, const std::string& name) {
+    Checkpoint();
+    form_.SetStatus(texts::TransferStatus(number, total_));
+    form_.CurrentFile = name;
+    form_.CurrentFileSize = static_cast<int32_t>(std::clamp<int64_t>(ftp_.Size(name), 1, INT32_MAX));
+  }
+
+  void UploadAll() {
+    for (int i = 0; i < form_.UploadList.Count(); ++i) {
+      const std::string& name = form_.UploadList[i];
+      Begin(i + 1, name);
+      ftp_.Upload(platform::ToOsPath(name), name);
+    }
+  }
+
+  void ReportUploads() {
+    HostLibrary library(form_.Services().hostLibraryPath(form_.InstallDir));
+    Step([&] { library.uploadsuc(form_.UploadList.Text()); });
+  }
+
+  bool ArchivesListed(const std::vector<std::string>& listing) {
+    for (const std::string& name : form_.DownloadList) {
+      if (ListingHas(listing, name) && IsPlainFileName(name)) continue;
+      std::fprintf(stderr, "update: the archive \"%s\" is not on the file server\n", name.c_str());
+      if (form_.ParamStr(1) == "1")
+        TellAndWait(form_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
+      return false;
+    }
+    return true;
+  }
+
+  void DownloadAll() {
+    HostLibrary library(form_.Services().hostLibraryPath(form_.InstallDir));
+    int uploads = form_.UploadList.Count();
+    for (int i = 0; i < form_.DownloadList.Count(); ++i) {
+      const std::string& name = form_.DownloadList[i];
+      Begin(uploads + i + 1, name);
+      {
+        ArchiveFile file(platform::ToOsPath(form_.UpdateFileDir + name), control_);
+        ftp_.Download(name, file);
+      }
+      ++form_.DownloadedCount;
+      Step([&] { library.downloadsuc(ArchiveStem(name)); });
+    }
+  }
+
+  void Checkpoint() {
+    if (!control_.Checkpoint()) throw ftp::EFtpStopped("the transfer was stopped");
+  }
+  void Step(const std::function<void()>& step) {
+    if (!control_.RunUnlessStopped(step)) throw ftp::EFtpStopped("the transfer was stopped");
+  }
+
+  TformUpdate& form_;
+  WorkerControl& control_;
+  ftp::TFtpClient& ftp_;
+  int total_;
+};
+
+}  // namespace
+
+void FtpFileServer::Connect(TformUpdate& form) {
+  form.SetStatus(texts::kStatusConnectingFileServer);
+  ftp::Account account{form.Settings.ftpHost, form.Settings.ftpPort, form.Settings.ftpUser,
+                       form.Settings.ftpPassword};
+  try {
+    form.idftp1.Connect(account, [&form] { form.idftp1AfterClientLogin(); });
+  } catch (...) {
+    form.idftp1.Disconnect();
+    throw;
+  }
+  // The connection is the worker's from here on.
+  if (form.WorkerThread) form.WorkerThread->Resume();
+}
+
+void transferWorker(WorkerControl& control) {
+  TformUpdate& form = *formUpdate;
+  // Parked here until connectFTP has returned.
+  if (!control.Checkpoint()) return;
+  form.TransferDone = false;
+  QMetaObject::invokeMethod(
+      &form,
+      [&form, &control] {
+        if (!control.StopRequested()) form.tmr1->start();
+      },
+      Qt::QueuedConnection);
+  form.DownloadedCount = 0;
+
+  ftp::TFtpClient& ftp = form.idftp1;
+  control.SetShutdownAction([&ftp] { ftp.Shutdown(); });
+  ftp.SetCheckpoint([&control] { return control.Checkpoint(); });
+  ftp.SetProgress({[&form](int64_t max) { form.idftp1WorkBegin(max); },
+                   [&form](int64_t count) { form.idftp1Work(count); }, [&form] { form.idftp1WorkEnd(); }});
+  try {
+    Transfer(form, control).Run();
+  } catch (const std::exception& error) {
+    if (!control.StopRequested()) {
+      std::fprintf(stderr, "update: the file-server transfer failed: %s\n", error.what());
+      if (form.RunMode == "1")
+        TellAndWait(form, control, texts::kMsgFileServerFailed, texts::kCaptionDownloadFailed,
+                    platform::MB_OK | platform::MB_ICONINFORMATION);
+    }
+  }
+  control.ClearShutdownAction();
+  form.TransferDone = true;
+}
+
+void TformUpdate::idftp1AfterClientLogin() {
+  if (StartWorker(transferWorker, true)) return;
+  // Owned by the window, shown in every run, with the system's caption.
+  services_.messages->Show(texts::kMsgThreadFailed, std::string(), platform::MB_OK, this);
+  CloseForm();
+}
+
+void TformUpdate::idftp1WorkBegin(int64_t AWorkCountMax) {
+  int maximum = -1;
+  if (AWorkCountMax > 0)
+    maximum = ToBar(AWorkCountMax);
+  else if (!CurrentFile.empty())
+    maximum = CurrentFileSize;
+  lastWorkUpdate_ = 0;
+  if (maximum < 0) return;
+  QMetaObject::invokeMethod(pb1, [bar = pb1, maximum] { bar->setMaximum(maximum); }, Qt::QueuedConnection);
+}
+
+void TformUpdate::idftp1Work(int64_t AWorkCount) {
+  if (CurrentFileSize <= 1) return;
+  int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+  if (lastWorkUpdate_ != 0 && now - lastWorkUpdate_ < std::chrono::nanoseconds(kWorkInterval).count()) return;
+  lastWorkUpdate_ = now;
+  QMetaObject::invokeMethod(pb1, [bar = pb1, position = ToBar(AWorkCount)] { bar->setValue(position); },
+                            Qt::QueuedConnection);
+}
+
+void TformUpdate::idftp1WorkEnd() {
+  if (CurrentFile.empty()) return;
+  QMetaObject::invokeMethod(pb1, [bar = pb1] { bar->setValue(bar->maximum()); }, Qt::QueuedConnection);
+}
+
+}  // namespace app

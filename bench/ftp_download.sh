@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The FTP client's download speed and memory on loopback: a 256 MB archive
+# fetched from pyftpdlib (tests/app/ftp_server.py, /usr/bin/python3) by the
+# updater's client (ftp-fetch, release build) and by curl (ftp:// URL).
+#
+#   bench/ftp_download.sh            # RUNS=10 timed runs per client
+#   RUNS=20 BENCH_DIR=/tmp/x bench/ftp_download.sh
+#
+# Prints each client's median (hyperfine), the ratio of ftp-fetch's median
+# to curl's (goal: at most 1.05), and peak resident memory from
+# /usr/bin/time -v: ftp-fetch's, curl's, and that of the whole `update`
+# program downloading the same archive in a silent run (goal for the
+# transfer: under 20 MB).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+work=${BENCH_DIR:-/tmp/ftp-bench}
+runs=${RUNS:-10}
+size_mb=256
+
+scripts/setup
+command -v curl >/dev/null || { echo "ftp_download: curl is needed (apt-get install curl)"; exit 1; }
+cmake --preset release >/dev/null
+cmake --build --preset release --target ftp-fetch update velmora update-info-server >/dev/null
+fetch=$PWD/build/release/bench/ftp-fetch
+update=$PWD/build/release/app/update
+
+mkdir -p "$work/root/download" "$work/out"
+archive="$work/root/download/archive.zip"
+if [ ! -f "$archive" ] || [ "$(stat -c %s "$archive")" -ne $((size_mb * 1024 * 1024)) ]; then
+  head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$archive"
+fi
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+start_server() {  # name, command...: starts it and sets server_port once it listens
+  local name=$1; shift
+  "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    grep -q "listening on" "$work/$name.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  server_port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/$name.out")
+}
+: > "$work/commands.log"
+start_server ftp /usr/bin/python3 tests/app/ftp_server.py --root "$work/root" --user bench \
+  --password bench --log "$work/commands.log"
+port=$server_port
+
+curl_cmd="curl -s -o $work/out/curl.zip ftp://bench:bench@127.0.0.1:$port/download/archive.zip"
+fetch_cmd="$fetch 127.0.0.1 $port bench bench /download/ archive.zip $work/out/fetch.zip"
+hyperfine --runs "$runs" --warmup 1 --export-json "$work/times.json" -n curl "$curl_cmd" -n ftp-fetch "$fetch_cmd"
+cmp "$archive" "$work/out/curl.zip"
+cmp "$archive" "$work/out/fetch.zip"
+
+peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+fetch_kb=$(peak $fetch_cmd)
+curl_kb=$(peak $curl_cmd)
+
+# The whole updater: a silent run in mode 2 that downloads the archive.
+app="$work/app"
+rm -rf "$app"
+mkdir -p "$app/updatefile"
+ln -s "$PWD/build/release/host/Velmora.dll" "$app/Velmora.dll"
+printf '[velmora]\nmode=2\n' > "$app/velmora.ini"
+printf 'archive.zip\r\n' > "$work/reply.txt"
+start_server info build/release/tools/update-info-server/update-info-server --port 0 \
+  --reply "$work/reply.txt"
+info_port=$server_port
+printf '[info]\nport=%s\n[ftp]\nport=%s\nuser=bench\npassword=bench\n' "$info_port" "$port" > "$app/update.ini"
+update_kb=$(cd "$app" && QT_QPA_PLATFORM=offscreen UPDATE_TEST_MESSAGES=$work/messages.txt \
+  peak "$update" 0 || true)
+cmp "$archive" "$app/updatefile/archive.zip"
+
+/usr/bin/python3 - "$work/times.json" "$fetch_kb" "$curl_kb" "$update_kb" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+curl, fetch = results["curl"]["median"], results["ftp-fetch"]["median"]
+print(f"median curl {curl:.3f} s, ftp-fetch {fetch:.3f} s; ratio {fetch / curl:.3f} (goal <= 1.05)")
+print(f"peak RSS: ftp-fetch {int(sys.argv[2]) / 1024:.1f} MB, curl {int(sys.argv[3]) / 1024:.1f} MB, "
+      f"update (whole program, Qt included) {int(sys.argv[4] or 0) / 1024:.1f} MB (goal for the transfer: < 20 MB)")
+PY

@@ -1,0 +1,66 @@
+// ftp-fetch: downloads one file with the updater's FTP client, the way the
+// transfer worker does (login, TYPE I, SYST, CWD, SIZE, the restart probe,
+// PASV, RETR), into a new local file.
+//
+//   ftp-fetch HOST PORT USER PASSWORD DIRECTORY NAME LOCALFILE
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/ftp_client.h"
+
+namespace {
+
+class LocalFile : public app::ftp::DownloadTarget {
+ public:
+  explicit LocalFile(const char* path) : fd_(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+  ~LocalFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Open() const { return fd_ >= 0; }
+  int64_t Length() override { return ::lseek(fd_, 0, SEEK_END); }
+  void Discard() override {
+    if (::ftruncate(fd_, 0) != 0) throw app::ftp::EFtpLocalError(std::strerror(errno));
+  }
+  void Write(const char* data, size_t size) override {
+    while (size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n <= 0) throw app::ftp::EFtpLocalError(std::strerror(errno));
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 8) {
+    std::fputs("usage: ftp-fetch HOST PORT USER PASSWORD DIRECTORY NAME LOCALFILE\n", stderr);
+    return 2;
+  }
+  LocalFile file(argv[7]);
+  if (!file.Open()) {
+    std::fprintf(stderr, "ftp-fetch: cannot create %s: %s\n", argv[7], std::strerror(errno));
+    return 1;
+  }
+  try {
+    app::ftp::TFtpClient client;
+    client.Connect({argv[1], static_cast<uint16_t>(std::stoi(argv[2])), argv[3], argv[4]}, {});
+    client.ChangeDir(argv[5]);
+    client.Size(argv[6]);
+    client.Download(argv[6], file);
+    client.Disconnect();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ftp-fetch: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

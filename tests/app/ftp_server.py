@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""The file server of the updater's tests: pyftpdlib on 127.0.0.1.
+
+One account whose home (the login directory) is --root; the archives lie in
+its "download" folder. Prints "ftp_server: listening on 127.0.0.1:PORT" once
+it accepts connections (--port 0 takes a free port) and appends every command
+it receives to --log, one per line (the password masked). Commands and names
+travel in GBK, as the product sends them.
+
+Faults a test can ask for:
+  --no-rest           REST is refused (502), so downloads cannot restart
+  --drop-after N      the server ends once N bytes of a download have gone out
+  --stall-after N     a download stops moving after N bytes, the connection open
+  --banner-length N   the greeting line is N characters long
+  --masquerade ADDR   the 227 reply names ADDR instead of the server's address
+"""
+import argparse
+import os
+import sys
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--no-rest", action="store_true")
+    parser.add_argument("--drop-after", type=int, default=-1)
+    parser.add_argument("--stall-after", type=int, default=-1)
+    parser.add_argument("--banner-length", type=int, default=0)
+    parser.add_argument("--masquerade", default="")
+    return parser.parse_args()
+
+
+class FaultyFile:
+    """A file being downloaded that breaks off after a number of bytes."""
+
+    def __init__(self, file, drop_after, stall_after):
+        self._file = file
+        self._sent = 0
+        self._drop_after = drop_after
+        self._stall_after = stall_after
+
+    def read(self, size=-1):
+        if 0 <= self._drop_after <= self._sent:
+            os._exit(0)  # every connection closes with the process
+        while 0 <= self._stall_after <= self._sent:
+            time.sleep(3600)  # the whole server stands still, connections open
+        data = self._file.read(size)
+        self._sent += len(data)
+        return data
+
+    def __getattr__(self, name):
+        return getattr(self._file, name)
+
+
+def make_handler(arguments):
+    log = open(arguments.log, "a", encoding="utf-8")
+
+    class FaultyFS(AbstractedFS):
+        def open(self, filename, mode):
+            file = super().open(filename, mode)
+            if "r" in mode and (arguments.drop_after >= 0 or arguments.stall_after >= 0):
+                return FaultyFile(file, arguments.drop_after, arguments.stall_after)
+            return file
+
+    class Handler(FTPHandler):
+        abstracted_fs = FaultyFS
+        use_sendfile = False  # every download goes through FaultyFS.open's file
+        if arguments.banner_length > 0:
+            banner = "x" * arguments.banner_length
+        if arguments.masquerade:
+            masquerade_address = arguments.masquerade
+
+        # Names travel in GBK both ways: commands in, the name listing out.
+        def decode(self, data):
+            return data.decode("gbk", self.unicode_errors)
+
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if cmd == "NLST":
+                data = data.decode("utf8").encode("gbk", self.unicode_errors)
+            super().push_dtp_data(data, isproducer, file, cmd)
+
+        def pre_process_command(self, line, cmd, arg):
+            shown = "PASS ****" if cmd == "PASS" else line
+            log.write(shown + "\n")
+            log.flush()
+            super().pre_process_command(line, cmd, arg)
+
+        if arguments.no_rest:
+            def ftp_REST(self, line):
+                self.respond("502 Command not implemented.")
+
+    return Handler
+
+
+def main():
+    arguments = parse_arguments()
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(arguments.user, arguments.password, arguments.root, perm="elradfmwMT")
+    handler = make_handler(arguments)
+    handler.authorizer = authorizer
+    server = FTPServer(("127.0.0.1", arguments.port), handler)
+    port = server.socket.getsockname()[1]
+    print("ftp_server: listening on 127.0.0.1:%d" % port, flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()

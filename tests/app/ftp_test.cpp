@@ -1,0 +1,365 @@
+// The FTP client: the reply rules and the names the worker accepts as
+// tables, and the client itself against pyftpdlib on 127.0.0.1.
+#include <QtTest>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "app/ftp_client.h"
+#include "app/transfer_names.h"
+#include "tests/app/app_support.h"
+#include "tests/app/servers.h"
+#include "tests/support/sample_data.h"
+
+using namespace app;
+using namespace app_testing;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+// The replies in bytes, as "code:line|line" each, or "error: ...".
+QString Replies(const std::string& bytes, bool byteByByte) {
+  ftp::ReplyReader reader;
+  QStringList replies;
+  try {
+    for (size_t at = 0; at < bytes.size();) {
+      size_t piece = byteByByte ? 1 : bytes.size();
+      reader.Feed(std::string_view(bytes).substr(at, piece));
+      at += piece;
+      while (std::optional<ftp::Reply> reply = reader.Next()) {
+        QStringList lines;
+        for (const std::string& line : reply->lines) lines << QString::fromStdString(line);
+        replies << QString::number(reply->code) + ":" + lines.join('|');
+      }
+    }
+  } catch (const ftp::EFtpProtocolError&) {
+    replies << "error";
+  }
+  return replies.join(" / ");
+}
+
+struct MemoryTarget : ftp::DownloadTarget {
+  std::string bytes;
+  int discarded = 0;
+  std::atomic<size_t> written{0};
+  int64_t Length() override { return static_cast<int64_t>(bytes.size()); }
+  void Discard() override {
+    bytes.clear();
+    ++discarded;
+  }
+  void Write(const char* data, size_t size) override {
+    bytes.append(data, size);
+    written += size;
+  }
+};
+
+ftp::Account AccountOf(const FtpServer& server) { return {"127.0.0.1", server.Port(), server.User(), server.Password()}; }
+
+bool Has(const std::vector<std::string>& commands, const std::string& command) {
+  return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+std::string Archive(size_t size, uint64_t seed) { return testing_support::SampleNoise(size, seed); }
+
+}  // namespace
+
+class FtpTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ReplyReader_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("replies");
+    QTest::newRow("one line") << QByteArray("220 ready\r\n") << "220:220 ready";
+    QTest::newRow("lone LF") << QByteArray("226 done\n") << "226:226 done";
+    QTest::newRow("code alone") << QByteArray("200\r\n") << "200:200";
+    QTest::newRow("two replies") << QByteArray("331 pw\r\n230 in\r\n") << "331:331 pw / 230:230 in";
+    QTest::newRow("multi-line") << QByteArray("220-first\r\n220 last\r\n") << "220:220-first|220 last";
+    QTest::newRow("multi-line, other lines inside")
+        << QByteArray("211-features\r\n SIZE\r\n230 not the end\r\n211-still not\r\n211 end\r\n")
+        << "211:211-features| SIZE|230 not the end|211-still not|211 end";
+    QTest::newRow("multi-line ending in the code alone") << QByteArray("220-a\r\n220\r\n") << "220:220-a|220";
+    QTest::newRow("unfinished multi-line") << QByteArray("220-a\r\n220-b\r\n") << "";
+    QTest::newRow("no code") << QByteArray("hello\r\n") << "error";
+    QTest::newRow("two digits") << QByteArray("22 x\r\n") << "error";
+    QTest::newRow("four digits") << QByteArray("2201 x\r\n") << "error";
+    QTest::newRow("letter after the code") << QByteArray("220x\r\n") << "error";
+    QByteArray atLimit = "220 " + QByteArray(ftp::kMaxReplyLine - 4, 'x');
+    QTest::newRow("line at the limit") << atLimit + "\r\n" << "220:" + QString::fromLatin1(atLimit);
+    QTest::newRow("line over the limit") << "220 " + QByteArray(ftp::kMaxReplyLine, 'x') + "\r\n" << "error";
+    QTest::newRow("over the limit, no line break yet") << QByteArray(ftp::kMaxReplyLine + 1, 'x') << "error";
+  }
+
+  void ReplyReader() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, replies);
+    std::string text = bytes.toStdString();
+    QCOMPARE(Replies(text, false), replies);
+    QCOMPARE(Replies(text, true), replies);  // however the bytes arrive
+  }
+
+  void PassiveReply_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("usual") << "227 Entering Passive Mode (127,0,0,1,4,1)." << "127.0.0.1:1025";
+    QTest::newRow("no parentheses") << "227 =127,0,0,2,200,10" << "127.0.0.2:51210";
+    QTest::newRow("five numbers") << "227 Entering Passive Mode (127,0,0,1,4)" << "";
+    QTest::newRow("number over 255") << "227 (127,0,0,1,256,1)" << "";
+    QTest::newRow("port 0") << "227 (127,0,0,1,0,0)" << "";
+    QTest::newRow("no numbers") << "227 passive" << "";
+  }
+
+  void PassiveReply() {
+    QFETCH(QString, reply);
+    QFETCH(QString, address);
+    std::optional<ftp::PassiveAddress> parsed = ftp::ParsePassiveReply(reply.toStdString());
+    QCOMPARE(parsed ? QString::fromStdString(parsed->host) + ":" + QString::number(parsed->port) : QString(), address);
+  }
+
+  void SizeReply_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("number") << "213 268435456" << qint64{268435456};
+    QTest::newRow("zero") << "213 0" << qint64{0};
+    QTest::newRow("text after a space") << "213 12 bytes" << qint64{12};
+    QTest::newRow("letters") << "213 12a" << qint64{-1};
+    QTest::newRow("nothing") << "213 " << qint64{-1};
+    QTest::newRow("beyond 64 bits") << "213 99999999999999999999" << qint64{-1};
+  }
+
+  void SizeReply() {
+    QFETCH(QString, reply);
+    QFETCH(qint64, size);
+    QCOMPARE(ftp::ParseSizeReply(reply.toStdString()).value_or(-1), size);
+  }
+
+  void PlainFileName_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("archive") << QByteArray("a.zip") << true;
+    QTest::newRow("Chinese") << QByteArray(Gbk("更新包.zip").c_str()) << true;
+    QTest::newRow("second byte 0x5C") << QByteArray("\xB1\x5C.zip") << true;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow(".") << QByteArray(".") << false;
+    QTest::newRow("..") << QByteArray("..") << false;
+    QTest::newRow("parent and backslash") << QByteArray("..\\a.zip") << false;
+    QTest::newRow("slash") << QByteArray("dir/a.zip") << false;
+    QTest::newRow("drive") << QByteArray("c:a.zip") << false;
+    QTest::newRow("backslash at the end") << QByteArray("a\\") << false;
+  }
+
+  void PlainFileName() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, plain);
+    QCOMPARE(IsPlainFileName(name.toStdString()), plain);
+  }
+
+  void Listing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("same") << "b.zip" << true;
+    QTest::newRow("listing in capitals") << "a.zip" << true;
+    QTest::newRow("Chinese") << "更新包.ZIP" << true;
+    QTest::newRow("absent") << "c.zip" << false;
+    QTest::newRow("prefix only") << "b" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+
+  void Listing() {
+    QFETCH(QString, name);
+    QFETCH(bool, listed);
+    const std::vector<std::string> listing{"A.ZIP", "b.zip", Gbk("更新包.zip")};
+    QCOMPARE(ListingHas(listing, Gbk(name.toStdString())), listed);
+  }
+
+  void ArchiveStem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("one dot") << "patch1.zip" << "patch1";
+    QTest::newRow("two dots") << "patch.2024.zip" << "patch";
+    QTest::newRow("no dot") << "patch" << "";
+    QTest::newRow("dot first") << ".zip" << "";
+  }
+
+  void ArchiveStem() {
+    QFETCH(QString, name);
+    QFETCH(QString, stem);
+    QCOMPARE(QString::fromStdString(app::ArchiveStem(name.toStdString())), stem);
+  }
+
+  // Connect, size, upload, change directory, listing and download, with
+  // the commands in the order the worker relies on and progress for every
+  // data transfer.
+  void Session() {
+    FtpServer server;
+    std::string archive = Archive(300000, 1);
+    server.PutArchive("a.zip", archive);
+    server.PutArchive("B.ZIP", "b");
+    testing_support::ScratchDir local;
+    std::string upload = Archive(200000, 2);
+    WriteFile(local / "up.dat", upload);
+
+    ftp::TFtpClient client;
+    QStringList events;
+    client.SetProgress({[&](int64_t max) { events << "begin " + QString::number(max); },
+                        [&](int64_t count) {
+                          if (events.last().startsWith("work")) events.removeLast();
+                          events << "work " + QString::number(count);
+                        },
+                        [&] { events << "end"; }});
+    bool loggedIn = false;
+    size_t commandsAtLogin = 0;
+    client.Connect(AccountOf(server), [&] {
+      loggedIn = true;
+      commandsAtLogin = server.Commands().size();
+    });
+    QVERIFY(loggedIn);
+    QCOMPARE(commandsAtLogin, size_t{2});  // USER and PASS, before TYPE and SYST
+    QCOMPARE(client.Size("up.dat"), int64_t{-1});
+    client.Upload(local / "up.dat", "up.dat");
+    QCOMPARE(ReadFile(server.LoginDir() + "/up.dat"), upload);
+    QCOMPARE(client.Size("up.dat"), int64_t{200000});
+    client.ChangeDir("/download/");
+    std::vector<std::string> listing = client.List();
+    std::sort(listing.begin(), listing.end());
+    QCOMPARE(listing, (std::vector<std::string>{"B.ZIP", "a.zip"}));
+    MemoryTarget target;
+    client.Download("a.zip", target);
+    QVERIFY(target.bytes == archive);
+    client.Disconnect();
+
+    QCOMPARE(events, (QStringList{"begin 200000", "work 200000", "end", "begin 0", "work 14", "end", "begin 0",
+                                  "work 300000", "end"}));
+    std::vector<std::string> commands = server.Commands();
+    const std::vector<std::string> expected{"USER " + server.User(), "PASS ****", "TYPE I", "SYST", "SIZE up.dat",
+                                            "PASV", "STOR up.dat", "SIZE up.dat", "CWD /download/", "PASV", "NLST",
+                                            "REST 1", "REST 0", "PASV", "RETR a.zip"};
+    QCOMPARE(commands, expected);  // and no QUIT
+  }
+
+  // A partial archive is continued where the server restarts and fetched
+  // whole where it does not; the restart probe is made once.
+  void Restart_data() {
+    QTest::addColumn<bool>("refuseRestart");
+    QTest::addColumn<int>("partial");
+    QTest::newRow("restarts, partial file") << false << 100000;
+    QTest::newRow("restarts, empty file") << false << 0;
+    QTest::newRow("refuses, partial file") << true << 100000;
+  }
+
+  void Restart() {
+    QFETCH(bool, refuseRestart);
+    QFETCH(int, partial);
+    FtpServerOptions options;
+    options.refuseRestart = refuseRestart;
+    FtpServer server(options);
+    std::string archive = Archive(250000, 3);
+    server.PutArchive("a.zip", archive);
+    server.PutArchive("b.zip", archive);
+    ftp::TFtpClient client;
+    client.Connect(AccountOf(server), {});
+    client.ChangeDir("/download/");
+    for (const char* name : {"a.zip", "b.zip"}) {
+      MemoryTarget target;
+      target.bytes = archive.substr(0, static_cast<size_t>(partial));
+      client.Download(name, target);
+      QVERIFY(target.bytes == archive);
+      QCOMPARE(target.discarded, refuseRestart ? 1 : 0);
+    }
+    std::vector<std::string> commands = server.Commands();
+    QCOMPARE(std::count(commands.begin(), commands.end(), std::string("REST 1")), 1);
+    QCOMPARE(Has(commands, "REST 0"), !refuseRestart);
+    // An empty file asks for no restart; its "REST 0" is the probe's.
+    QCOMPARE(std::count(commands.begin(), commands.end(), "REST " + std::to_string(partial)),
+             refuseRestart ? 0 : partial > 0 ? 2 : 1);
+  }
+
+  // The data connection goes to the control connection's peer, whatever
+  // address the 227 reply names.
+  void PassiveAddressNotTrusted() {
+    FtpServerOptions options;
+    options.masquerade = "127.0.0.2";
+    FtpServer server(options);
+    server.PutArchive("a.zip", "bytes of the archive");
+    ftp::TFtpClient client;
+    client.Connect(AccountOf(server), {});
+    MemoryTarget target;
+    client.Download("/download/a.zip", target);
+    QCOMPARE(target.bytes, std::string("bytes of the archive"));
+  }
+
+  void Failures_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing listens") << "closed port" << "connection";
+    QTest::newRow("wrong password") << "password" << "reply 530";
+    QTest::newRow("greeting over the line limit") << "banner" << "protocol";
+    QTest::newRow("archive missing") << "missing" << "reply 550";
+    QTest::newRow("server drops out during the download") << "drop" << "connection";
+    QTest::newRow("local file to upload missing") << "upload" << "local";
+  }
+
+  void Failures() {
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    FtpServerOptions options;
+    if (fault == "banner") options.bannerLength = ftp::kMaxReplyLine + 100;
+    if (fault == "drop") options.dropAfter = 128 * 1024;
+    FtpServer server(options);
+    server.PutArchive("a.zip", Archive(1024 * 1024, 4));
+    ClosedPort closed;
+    ftp::Account account = AccountOf(server);
+    if (fault == "closed port") account.port = closed.Port();
+    if (fault == "password") account.password = "wrong";
+    ftp::TFtpClient client;
+    MemoryTarget target;
+    QString seen = "no error";
+    try {
+      client.Connect(account, {});
+      if (fault == "upload") client.Upload("/nonexistent/up.dat", "up.dat");
+      client.Download(fault == "missing" ? "/download/none.zip" : "/download/a.zip", target);
+    } catch (const ftp::EFtpReplyError& e) {
+      seen = "reply " + QString::number(e.Code());
+    } catch (const ftp::EFtpProtocolError&) {
+      seen = "protocol";
+    } catch (const ftp::EFtpConnectionError&) {
+      seen = "connection";
+    } catch (const ftp::EFtpLocalError&) {
+      seen = "local";
+    }
+    QCOMPARE(seen, error);
+    if (fault == "drop") QVERIFY(target.bytes.size() < 1024 * 1024);
+  }
+
+  // A shutdown from another thread breaks a download that waits for data
+  // at once.
+  void ShutdownBreaksABlockedRead() {
+    FtpServerOptions options;
+    options.stallAfter = 64 * 1024;
+    FtpServer server(options);
+    server.PutArchive("a.zip", Archive(1024 * 1024, 5));
+    ftp::TFtpClient client;
+    client.Connect(AccountOf(server), {});
+    MemoryTarget target;
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+      while (!returned && target.written < 64 * 1024) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      client.Shutdown();
+    });
+    Watchdog watchdog("the download to return after Shutdown()", 30);
+    bool stopped = false;
+    try {
+      client.Download("/download/a.zip", target);
+    } catch (const ftp::EFtpError&) {
+      stopped = true;
+    }
+    returned = true;
+    stopper.join();
+    QVERIFY(target.written >= 64 * 1024);
+    QVERIFY(stopped);
+  }
+};
+
+QTEST_MAIN(FtpTest)
+#include "ftp_test.moc"

@@ -1,0 +1,340 @@
+// The update program end to end: the real `update` binary against the
+// reference update-information server and pyftpdlib on 127.0.0.1, with the
+// demo host library. Message boxes go through the program's test hook (they
+// are recorded and answered, never shown), and every run is bounded by
+// `timeout`, so a run that hangs fails with what it printed.
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <filesystem>
+
+#include "app/form.h"
+#include "app/info_exchange.h"
+#include "app/texts.h"
+#include "app/transfer_worker.h"
+#include "platform/ui_hooks.h"
+#include "tests/app/app_support.h"
+#include "tests/app/servers.h"
+#include "tests/support/run_command.h"
+#include "tests/support/sample_data.h"
+
+using namespace app;
+using namespace app_testing;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+constexpr char kRunLimit[] = "60";  // seconds; a run takes one or two
+const QString kFileServerFailed = "下载失败\t连接文件服务器出错,请稍后再试！\t40";
+const QString kInfoFailed = "更新失败\t获取更新信息失败，请更换时间段再试！\t40";
+
+std::string Archive(size_t size, uint64_t seed) { return testing_support::SampleNoise(size, seed); }
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// An installation directory with the demo host library, a main program
+// that leaves started.txt when it runs, and "updatefile/".
+struct Installation {
+  Installation() {
+    install.PlaceHostLibrary();
+    WriteFile(install.Path("Corvane.exe"), "#!/bin/sh\ntouch started.txt\n");
+    std::filesystem::permissions(install.Path("Corvane.exe"), std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(install.Path("updatefile"));
+  }
+  void Velmora(int mode, const std::string& upload = "") const {
+    install.WriteVelmoraIni("mode=" + std::to_string(mode) + "\nrequest=第一行\\n第二行\nupload=" + upload + "\n");
+  }
+  void UpdateIni(const std::string& sections) const { WriteFile(install.Path("update.ini"), sections); }
+  std::string Log() const { return Exists(install.Path("velmora.log")) ? ReadFile(install.Path("velmora.log")) : ""; }
+  std::string Downloaded(const std::string& name) const {
+    std::string path = install.Path("updatefile/" + name);
+    return Exists(path) ? ReadFile(path) : "<none>";
+  }
+  InstallationDir install;
+};
+
+struct Run {
+  int exitCode = -1;
+  std::string output;
+  QStringList boxes;  // caption, text, flags
+};
+
+Run RunUpdate(const Installation& at, const std::string& runMode, const std::string& answers = "") {
+  testing_support::CommandResult result = testing_support::RunCommand(
+      std::string("timeout ") + kRunLimit + " env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen" +
+          " UPDATE_TEST_MESSAGES=messages.txt UPDATE_TEST_ANSWERS=" + answers + " " +
+          testing_support::ShellQuote(UPDATE_EXE) + " " + runMode,
+      at.install.Dir().Path());
+  Run run{result.exitCode, result.output, {}};
+  std::string messages = at.install.Path("messages.txt");
+  if (Exists(messages)) run.boxes = QString::fromStdString(ReadFile(messages)).split('\n', Qt::SkipEmptyParts);
+  return run;
+}
+
+#define VERIFY_RUN(run)                                                  \
+  do {                                                                   \
+    QVERIFY2((run).exitCode == 0, (run).output.c_str());                 \
+  } while (false)
+
+// Every end of these runs goes through closing, which starts the main
+// program again (its window is not open).
+#define VERIFY_RELAUNCHED(at) QTRY_VERIFY_WITH_TIMEOUT(Exists((at).install.Path("started.txt")), 10000)
+
+// An interactive run in this process, with the real exchange and file
+// server and scripted message boxes, past FormCreate.
+struct InteractiveForm {
+  InteractiveForm() {
+    scripted.mainProgram->windowOpen = true;
+    UpdaterServices services = scripted.Services();
+    services.exchange = std::make_shared<SocketExchange>();
+    services.fileServer = std::make_shared<FtpFileServer>();
+    form = std::make_unique<TformUpdate>(services, std::vector<std::string>{"1"});
+    formUpdate = form.get();
+    form->FormCreate();
+  }
+  Scripted scripted;
+  std::unique_ptr<TformUpdate> form;
+};
+
+const char kNotInstalled[] = "installing the downloaded archives is not built";
+
+}  // namespace
+
+class UpdateRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Mode 1: the files go to the login directory under their names (GBK on
+  // the wire), uploadsuc gets the list, "/download/" is listed, nothing is
+  // downloaded, and the form closes.
+  void UploadOnly() {
+    FtpServer ftp;
+    Installation at;
+    at.Velmora(1, "a.txt;说明.txt");
+    at.UpdateIni(ftp.IniSection());
+    std::string a = Archive(70000, 1);
+    WriteFile(at.install.Path("a.txt"), a);
+    WriteFile(at.install.Path("说明.txt"), "说明");
+
+    Run run = RunUpdate(at, "0");
+    VERIFY_RUN(run);
+    QCOMPARE(run.boxes, QStringList{});
+    QVERIFY(ReadFile(ftp.LoginDir() + "/a.txt") == a);
+    QCOMPARE(ReadFile(ftp.LoginDir() + "/说明.txt"), std::string("说明"));
+    std::vector<std::string> commands = ftp.Commands();
+    QVERIFY(Has(commands, "STOR a.txt") && Has(commands, "CWD /download/") && Has(commands, "NLST"));
+    QVERIFY(!Has(commands, "RETR a.txt"));
+    QVERIFY(at.Log().find("uploadsuc\ta.txt\\r\\n说明.txt\\r\\n\n") != std::string::npos);
+    QVERIFY(at.Log().find("downloadsuc") == std::string::npos);
+    QVERIFY(run.output.find(kNotInstalled) == std::string::npos);
+    VERIFY_RELAUNCHED(at);
+  }
+
+  // Modes 2 and 3 up to the end of the downloads.
+  void Downloads_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("runMode");
+    QTest::addColumn<QString>("masquerade");
+    QTest::newRow("mode 2, silent") << 2 << "0" << "";
+    QTest::newRow("mode 3, interactive") << 3 << "1" << "";
+    QTest::newRow("227 names another address") << 2 << "0" << "127.0.0.2";
+  }
+
+  void Downloads() {
+    QFETCH(int, mode);
+    QFETCH(QString, runMode);
+    QFETCH(QString, masquerade);
+    FtpServerOptions options;
+    options.masquerade = masquerade.toStdString();
+    FtpServer ftp(options);
+    InfoServer info(Gbk("patch1.zip\r\n更新.2.zip\r\n"));  // the product's texts are GBK
+    std::string first = Archive(300000, 2);
+    std::string second = Archive(1000, 3);
+    ftp.PutArchive("patch1.zip", first);
+    ftp.PutArchive("更新.2.zip", second);
+    Installation at;
+    at.Velmora(mode, mode == 3 ? "up.txt" : "");
+    at.UpdateIni(info.IniSection() + ftp.IniSection());
+    WriteFile(at.install.Path("up.txt"), "uploaded");
+
+    Run run = RunUpdate(at, runMode.toStdString());
+    VERIFY_RUN(run);
+    QVERIFY2(run.boxes.isEmpty(), run.output.c_str());
+    QCOMPARE(info.Requests(), Gbk("VELMORA-UPDATE-01\r\n第一行\r\n第二行\r\n"));
+    QVERIFY(at.Downloaded("patch1.zip") == first);
+    QVERIFY(at.Downloaded("更新.2.zip") == second);
+    std::string log = at.Log();
+    size_t one = log.find("downloadsuc\tpatch1\n");
+    size_t two = log.find("downloadsuc\t更新\n");
+    QVERIFY2(one != std::string::npos && two != std::string::npos && one < two, log.c_str());
+    QVERIFY(log.find(mode == 3 ? "uploadsuc\tup.txt\\r\\n\n" : "uploadsuc\t\n") != std::string::npos);
+    QCOMPARE(Exists(ftp.LoginDir() + "/up.txt"), mode == 3);
+    QVERIFY2(run.output.find(kNotInstalled) != std::string::npos, run.output.c_str());
+    VERIFY_RELAUNCHED(at);
+  }
+
+  // A partial archive from an earlier run: continued with REST where the
+  // server restarts, discarded and fetched whole where it does not.
+  void PartialArchive_data() {
+    QTest::addColumn<bool>("refuseRestart");
+    QTest::newRow("server restarts") << false;
+    QTest::newRow("server refuses REST") << true;
+  }
+
+  void PartialArchive() {
+    QFETCH(bool, refuseRestart);
+    FtpServerOptions options;
+    options.refuseRestart = refuseRestart;
+    FtpServer ftp(options);
+    InfoServer info("a.zip\r\n");
+    std::string archive = Archive(400000, 4);
+    ftp.PutArchive("a.zip", archive);
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni(info.IniSection() + ftp.IniSection());
+    // A wrong tail shows whether the partial file was really discarded.
+    WriteFile(at.install.Path("updatefile/a.zip"),
+              refuseRestart ? std::string(150000, 'x') : archive.substr(0, 150000));
+
+    Run run = RunUpdate(at, "0");
+    VERIFY_RUN(run);
+    QVERIFY(at.Downloaded("a.zip") == archive);
+    std::vector<std::string> commands = ftp.Commands();
+    QCOMPARE(Has(commands, "REST 150000"), !refuseRestart);
+    QVERIFY(Has(commands, "REST 1"));
+  }
+
+  // Ends that fail, in an interactive run: the message the user sees,
+  // nothing installed, the form closed and the main program started again.
+  void Failures_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("boxes");
+    const QString incomplete = "update\t文件服务器数据不全,请更换时间段再试！\t0";
+    QTest::newRow("archive missing on the server") << "missing" << QStringList{incomplete};
+    QTest::newRow("path-like archive name") << "path" << QStringList{incomplete};
+    QTest::newRow("no names from afterSocketRead")
+        << "no names" << QStringList{"暂无更新\t您当前安装的已经是最新版本，无需更新！\t40"};
+    QTest::newRow("login refused") << "password" << QStringList{kFileServerFailed};
+    QTest::newRow("greeting over the line limit") << "banner" << QStringList{kFileServerFailed};
+    QTest::newRow("info server unreachable") << "info closed" << QStringList{kInfoFailed};
+    QTest::newRow("info server closes without a reply") << "info empty" << QStringList{kInfoFailed};
+    QTest::newRow("info server never answers") << "info silent" << QStringList{kInfoFailed};
+    QTest::newRow("server drops out during the download") << "drop" << QStringList{kFileServerFailed};
+  }
+
+  void Failures() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, boxes);
+    FtpServerOptions options;
+    if (fault == "banner") options.bannerLength = 20000;
+    if (fault == "drop") options.dropAfter = 256 * 1024;
+    FtpServer ftp(options);
+    std::string archive = Archive(1024 * 1024, 5);
+    ftp.PutArchive("a.zip", archive);
+    ftp.PutArchive("..\\a.zip", archive);
+    std::string names = fault == "missing" ? "a.zip\r\nnone.zip\r\n" : fault == "path" ? "..\\a.zip\r\n" : "a.zip\r\n";
+    InfoServer info(fault == "info empty" ? "" : names);
+    ClosedPort closed;
+    SilentPort silent;
+    Installation at;
+    if (fault == "no names") {
+      std::filesystem::remove(at.install.Path("Velmora.dll"));
+      at.install.PlaceHostLibrary(PARTIAL_DLL);  // mode 2, no afterSocketRead
+    }
+    at.Velmora(2);
+    std::string infoSection = info.IniSection();
+    if (fault == "info closed") infoSection = "[info]\nport=" + std::to_string(closed.Port()) + "\n";
+    // The 30 seconds without a reply, made short.
+    if (fault == "info silent") infoSection = "[info]\nport=" + std::to_string(silent.Port()) + "\ntimeout=1\n";
+    at.UpdateIni(infoSection + ftp.IniSection(fault == "password" ? "wrong" : ftp.Password()));
+
+    Run run = RunUpdate(at, "1");
+    VERIFY_RUN(run);
+    QCOMPARE(run.boxes, boxes);
+    QVERIFY(run.output.find(kNotInstalled) == std::string::npos);
+    QVERIFY(at.Log().find("downloadsuc") == std::string::npos);
+    std::string partial = at.Downloaded("a.zip");
+    if (fault == "drop") {
+      // The partial archive stays for the next run to continue.
+      QVERIFY(partial.size() < archive.size() && archive.compare(0, partial.size(), partial) == 0);
+    } else {
+      QCOMPARE(partial, std::string("<none>"));
+    }
+    VERIFY_RELAUNCHED(at);
+  }
+
+  // A reply that comes in two pieces while the server keeps the connection
+  // open is one reply, taken once the connection has been quiet.
+  void ReplySplitOverReads() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray request;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+      QTcpSocket* socket = server.nextPendingConnection();
+      connect(socket, &QIODevice::readyRead, socket, [&request, socket] { request += socket->readAll(); });
+      socket->write("a.zip\r\n");
+      QTimer::singleShot(300, socket, [socket] { socket->write("b.zip\r\n"); });
+    });
+    ClosedPort noFileServer;
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni("[info]\nport=" + std::to_string(server.serverPort()) + "\n[ftp]\nport=" +
+                 std::to_string(noFileServer.Port()) + "\n");
+    InteractiveForm run;
+    TformUpdate& form = *run.form;
+    Scripted& scripted = run.scripted;
+
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.messages->shown.size(), size_t{1}, 20000);
+    QCOMPARE(scripted.messages->shown[0].text, std::string(texts::kMsgFileServerFailed));
+    QVERIFY2(at.Log().find("afterSocketRead\ta.zip\\r\\nb.zip\\r\\n\n") != std::string::npos, at.Log().c_str());
+    QCOMPARE(request.toStdString(), Gbk("VELMORA-UPDATE-01\r\n第一行\r\n第二行\r\n"));
+    QCOMPARE(form.DownloadList.Count(), 0);  // released by closing
+  }
+
+  // Closing the interactive window while an archive arrives: the question,
+  // then on OK the worker stops at once, in the middle of a read that waits
+  // for data, and nothing more is written or reported.
+  void CloseDuringDownload() {
+    FtpServerOptions options;
+    options.stallAfter = 128 * 1024;
+    FtpServer ftp(options);
+    InfoServer info("a.zip\r\n");
+    std::string archive = Archive(1024 * 1024, 6);
+    ftp.PutArchive("a.zip", archive);
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni(info.IniSection() + ftp.IniSection());
+    InteractiveForm run;
+    TformUpdate& form = *run.form;
+    Scripted& scripted = run.scripted;
+    form.show();
+
+    std::string partialPath = at.install.Path("updatefile/a.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(Exists(partialPath) && std::filesystem::file_size(partialPath) >= 128 * 1024, 20000);
+    QTRY_COMPARE(form.Status(), texts::TransferStatus(1, 1));
+    QTRY_COMPARE(form.pb1->maximum(), static_cast<int>(archive.size()));
+    QVERIFY(!form.TransferDone);
+    {
+      Watchdog watchdog("closing to stop the worker in a blocked read", 30);
+      QVERIFY(form.close());
+    }
+    QCOMPARE(scripted.messages->shown.size(), size_t{1});
+    QCOMPARE(scripted.messages->shown[0].text, std::string(texts::kMsgConfirmQuit));
+    QVERIFY(form.WorkerThread->Finished());
+    auto size = std::filesystem::file_size(partialPath);
+    QTest::qWait(200);  // anything still queued runs
+    QCOMPARE(std::filesystem::file_size(partialPath), size);
+    QVERIFY(archive.compare(0, size, ReadFile(partialPath)) == 0);
+    QCOMPARE(form.DownloadedCount.load(), 0);
+    QVERIFY(at.Log().find("downloadsuc") == std::string::npos);
+  }
+};
+
+QTEST_MAIN(UpdateRunTest)
+#include "update_run_test.moc"

@@ -1,0 +1,187 @@
+// update-info-server: the reference update-information server, for the tests
+// and the demo.
+//
+//   update-info-server --port N --reply FILE [--log FILE]
+//
+// Listens on 127.0.0.1:N (N = 0 takes a free port) and prints one line,
+// "update-info-server: listening on 127.0.0.1:PORT", once it accepts
+// connections. Each connection, one at a time, is answered with the bytes of
+// FILE (read again for every connection) and closed; the bytes of each
+// request are appended to the log. Ends cleanly on SIGTERM or SIGINT.
+//
+// The exchange has no framing: a request is whatever the client has sent
+// when it has been quiet for kRequestQuiet (or when it closes its side).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kRequestQuiet = 200;          // ms without bytes that end a request
+constexpr int kRequestLimit = 10000;        // ms a client may take to send its request
+constexpr int kDrainLimit = 2000;           // ms to wait for the client's close after the reply
+constexpr size_t kMaxRequest = 1024 * 1024;  // a request beyond this is cut off
+constexpr int kBacklog = 16;
+
+volatile sig_atomic_t stopping = 0;
+
+void OnSignal(int) { stopping = 1; }
+
+struct Options {
+  int port = -1;
+  std::string replyFile;
+  std::string logFile;
+};
+
+const char kUsage[] = "usage: update-info-server --port N --reply FILE [--log FILE]\n";
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string name = argv[i];
+    std::string value = argv[i + 1];
+    if (name == "--port") {
+      char* end = nullptr;
+      long port = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || port < 0 || port > 65535) return false;
+      options.port = static_cast<int>(port);
+    } else if (name == "--reply") {
+      options.replyFile = value;
+    } else if (name == "--log") {
+      options.logFile = value;
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1 && options.port >= 0 && !options.replyFile.empty();
+}
+
+void SetUpSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked poll returns with EINTR
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int Listen(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, kBacklog) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int BoundPort(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+// Waits up to timeout ms for fd to become readable; false on a timeout or a
+// signal.
+bool Readable(int fd, int timeout) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, timeout) > 0;
+}
+
+std::string ReadRequest(int client) {
+  std::string request;
+  char buffer[4096];
+  int waited = 0;
+  while (!stopping && request.size() < kMaxRequest) {
+    if (!Readable(client, kRequestQuiet)) {
+      waited += kRequestQuiet;
+      if (!request.empty() || waited >= kRequestLimit) break;
+      continue;
+    }
+    ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+    if (got <= 0) break;  // the client closed its side, or the connection broke
+    request.append(buffer, static_cast<size_t>(got));
+  }
+  return request;
+}
+
+void SendAll(int fd, const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the client went away; nothing more to tell it
+    sent += static_cast<size_t>(n);
+  }
+}
+
+std::string ReadWhole(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  ok = static_cast<bool>(in) || in.eof();
+  return content.str();
+}
+
+// Answers one connection: the request, the reply, then a close that lets the
+// reply arrive (the client's end is drained rather than reset).
+void Serve(int client, const Options& options) {
+  std::string request = ReadRequest(client);
+  if (!options.logFile.empty()) {
+    std::ofstream log(options.logFile, std::ios::binary | std::ios::app);
+    log << request;
+  }
+  bool ok = false;
+  std::string reply = ReadWhole(options.replyFile, ok);
+  if (!ok) std::fprintf(stderr, "update-info-server: cannot read %s\n", options.replyFile.c_str());
+  SendAll(client, reply);
+  ::shutdown(client, SHUT_WR);
+  char buffer[4096];
+  while (!stopping && Readable(client, kDrainLimit) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+  }
+  ::close(client);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  SetUpSignals();
+  int listener = Listen(options.port);
+  if (listener < 0) {
+    std::fprintf(stderr, "update-info-server: cannot listen on 127.0.0.1:%d: %s\n", options.port,
+                 std::strerror(errno));
+    return 1;
+  }
+  std::printf("update-info-server: listening on 127.0.0.1:%d\n", BoundPort(listener));
+  std::fflush(stdout);
+  while (!stopping) {
+    if (!Readable(listener, -1)) continue;  // a signal: the loop condition decides
+    int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) Serve(client, options);
+  }
+  ::close(listener);
+  return 0;
+}
