@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/memory_stream.h"
-#include "tests/support/sample_data.h"
+#include "bench/entry_runner.h"
 #include "tests/support/zip_builder.h"
 #include "zip/decode/decompress_state.h"
 #include "zip/decode/inflate.h"
@@ -19,13 +18,9 @@
 
 namespace {
 
-constexpr size_t kSize = 8u << 20;
-
-const std::string& Plain(bool text) {
-  static const std::string kText = testing_support::SampleText(kSize, 7);
-  static const std::string kNoise = testing_support::SampleNoise(kSize, 7);
-  return text ? kText : kNoise;
-}
+using bench_support::kSize;
+using bench_support::Plain;
+using bench_support::RunEntry;
 
 const std::string& Deflated(bool text) {
   static const std::string kText = testing_support::Deflate(Plain(true));
@@ -33,52 +28,9 @@ const std::string& Deflated(bool text) {
   return text ? kText : kNoise;
 }
 
-class NullStream : public platform::TStream {
- public:
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Write(const void*, int64_t count) override { return count; }
-  int64_t Seek(int64_t, int) override { return 0; }
-};
+void BM_InflateEntry(benchmark::State& state) { RunEntry(state, Deflated(state.range(0) != 0), 8, 0, zip::InflateEntry); }
 
-// The component's side as the decoders see it, over bytes in memory.
-class Host : public zip::TDecompressHost {
- public:
-  explicit Host(const std::string& compressed) : archive(compressed) {}
-  zip::TZipHeaderInfo& WorkEntry() override { return entry; }
-  platform::TStream& ArchiveStream() override { return archive; }
-  bool ArchiveSpansParts() const override { return false; }
-  platform::TStream* NextPart() override { return nullptr; }
-  bool DoProcessMessages() const override { return false; }
-  void DecryptCompressedBlock(uint8_t*, int32_t) override {}
-  void DecryptStoredBlock(uint8_t*, int32_t) override {}
-  void BlockWritten(uint64_t, uint32_t) override {}
-
-  zip::TZipHeaderInfo entry;
-  testing_support::MemoryStream archive;
-};
-
-void RunEntry(benchmark::State& state, const std::string& data, uint16_t method, void (*routine)(zip::TDecompressState&)) {
-  Host host(data);
-  NullStream out;
-  zip::TDecompressState decoder(host);
-  for (auto _ : state) {
-    host.archive.SetPosition(0);
-    host.entry.CompressionMethod = method;
-    host.entry.StoredUncompressedSize = static_cast<uint32_t>(kSize);
-    host.entry.SetCompressedSize(static_cast<int64_t>(data.size()));
-    decoder.ResetForEntry();
-    decoder.CompressedLeft = static_cast<int64_t>(data.size());
-    decoder.TargetSize = static_cast<int64_t>(kSize);
-    decoder.OutStream = &out;
-    routine(decoder);
-    benchmark::DoNotOptimize(decoder.Crc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
-}
-
-void BM_InflateEntry(benchmark::State& state) { RunEntry(state, Deflated(state.range(0) != 0), 8, zip::InflateEntry); }
-
-void BM_UnStore(benchmark::State& state) { RunEntry(state, Plain(true), 0, zip::UnStore); }
+void BM_UnStore(benchmark::State& state) { RunEntry(state, Plain(true), 0, 0, zip::UnStore); }
 
 // zlib with the whole stream offered at once and 256 KB of output space:
 // what the 32 KB blocks cost on top of it.

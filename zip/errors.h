@@ -31,6 +31,12 @@ class EFatalUnzipError : public EZipExtractorError {
 class EBiggerThanUncompressed : public EZipExtractorError {
   using EZipExtractorError::EZipExtractorError;
 };
+// An entry's compressed data break a limit of their format that no
+// encoder can reach (a Shrink code size above 13 bits, a chain of codes
+// that loops): the entry fails, the run goes on.
+class EDamagedData : public EZipExtractorError {
+  using EZipExtractorError::EZipExtractorError;
+};
 // An entry's compressed stream still wants bytes when the entry's own are
 // used up: the entry is damaged (a failed entry, not the end of the run).
 class EStreamTruncated : public EZipExtractorError {
@@ -63,6 +69,9 @@ inline constexpr const char* kPrematureEnd = "Premature end of file reached";   
 inline constexpr const char* kBiggerThanUncompressed = "File is larger than uncompressed size!";  // 199
 inline constexpr const char* kCantWriteUCF = "Cant write uncompressed file";                       // 207
 inline constexpr const char* kZlibError = "error";
+inline constexpr const char* kDamagedData = "Damaged compressed data";
+inline constexpr const char* kInflateOutOfMemory = "*** inflate out of memory ***";  // 193
+inline constexpr const char* kError = "Error";
 inline constexpr const char* kStreamTruncated = "Compressed data end before the stream does";
 inline constexpr const char* kOverlappedEntries = "Invalid zip file with overlapped components (possible zip bomb)";
 inline constexpr const char* kReplaceExistingFile = "Replace existing file ";  // + FileName + "?"

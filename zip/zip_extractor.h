@@ -98,6 +98,12 @@ using TBadCRC = std::function<void(TZipExtractor* Sender, int32_t CalcCRC, int32
 using TFilePercentDone = std::function<void(TZipExtractor* Sender, int32_t Percent)>;
 using TTotalPercentDone = std::function<void(TZipExtractor* Sender, int32_t Percent)>;
 using TUnZipComplete = std::function<void(TZipExtractor* Sender, int32_t FileCount)>;
+// NewPassword comes in holding Password; an answer that differs from it
+// becomes the new Password and the entry is tried again.
+using TBadPassword = std::function<void(TZipExtractor* Sender, int32_t FileIndex, std::string& NewPassword)>;
+// Decrypts length bytes at buffer in place (every method but stored).
+using TDecryptEvent =
+    std::function<void(TZipExtractor* Sender, uint8_t* buffer, int32_t length, const std::string& Password)>;
 
 // Message numbers of the extraction's questions and messages.
 constexpr int32_t kMsgReplaceFile = 196;
@@ -248,6 +254,13 @@ class TZipExtractor : public platform::TPersistent {
   TFilePercentDone OnFilePercentDone;
   TTotalPercentDone OnTotalPercentDone;
   TUnZipComplete OnUnZipComplete;
+
+  // The password of encrypted entries, its bytes used as they are; empty
+  // (no password) when the component is created. OnBadPassword answers
+  // replace it. Assign does not copy it.
+  std::string Password;
+  TBadPassword OnBadPassword;
+  TDecryptEvent OnDecrypt;
 
  private:
   // Extraction settings and handlers copied by Assign (zip/extract).

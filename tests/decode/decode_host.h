@@ -55,6 +55,12 @@ class TestHost : public zip::TDecompressHost {
     totals.push_back(entryBytesWritten);
   }
 
+  int32_t ShowEngineMessage(int32_t messageId, const std::string& text, const std::string& caption,
+                            uint32_t flags) override {
+    messages.push_back(std::to_string(messageId) + " " + caption + ": " + text + " " + std::to_string(flags));
+    return 1;
+  }
+
   MemoryStream& Part(size_t i) { return *parts_[i]; }
 
   zip::TZipHeaderInfo entry;
@@ -64,6 +70,7 @@ class TestHost : public zip::TDecompressHost {
   std::vector<uint64_t> totals;
   std::vector<int32_t> compressedDecrypts;
   std::vector<int32_t> storedDecrypts;
+  std::vector<std::string> messages;
 
  private:
   std::vector<std::unique_ptr<MemoryStream>> parts_;

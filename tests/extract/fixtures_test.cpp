@@ -1,5 +1,6 @@
-// The shared archives from other producers: every stored and deflated entry
-// that unzip extracts comes out with the SHA-256 of the manifest.
+// The shared archives from other producers: every entry of a method the
+// engine decodes comes out with the SHA-256 of the manifest (Reduce, which
+// no peer decodes, with that of the entries of the same CRC-32).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +18,11 @@ namespace {
 using namespace testing_support;
 
 bool Decodable(const ManifestEntry& row) {
-  return (row.method == "0" || row.method == "8") && row.encrypted == "0" && row.sha256 != "-";
+  static const std::set<std::string> kDecoded = {"0", "1", "2", "3", "4", "5", "6", "8"};
+  return kDecoded.contains(row.method) && row.encrypted == "0" && row.sha256 != "-";
 }
 
-TEST(ExtractFixtures, StoredAndDeflatedEntriesMatchTheManifest) {
+TEST(ExtractFixtures, EveryDecodedEntryMatchesTheManifest) {
   REQUIRE_FIXTURES(fixtures);
   std::map<std::string, std::vector<ManifestEntry>> byArchive;
   for (const ManifestEntry& row : ReadManifest(fixtures))

@@ -115,9 +115,9 @@ TEST(ZipExtractExtract, EncryptedAndDamagedEntriesAreReported) {
       "data[at + 16] ^= 0xFF\n"
       "open('e.zip', 'wb').write(data)\n",
       dir.Path());
-  ToolRun run = ZipExtract("-p pw e.zip out", dir);
+  ToolRun run = ZipExtract("-p wrong e.zip out", dir);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("zip-extract: skipped s.txt: encrypted, and this build cannot decrypt yet\n"),
+  EXPECT_NE(run.err.find("zip-extract: skipped s.txt: encrypted, and no password or a wrong one was given\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("zip-extract: failed p.txt: the data do not check out (CRC-32 computed "), std::string::npos)

@@ -32,7 +32,7 @@ const char* ModeName(zip::TUZOverwriteMode mode) {
 std::string SkipReason(zip::TSkipReason reason, zip::TUZOverwriteMode mode) {
   switch (reason) {
     case zip::srBadPassword:
-      return "encrypted, and this build cannot decrypt yet";
+      return "encrypted, and no password or a wrong one was given";
     case zip::srNoOverwrite:
       return std::string("the file exists and overwrite mode ") + ModeName(mode) + " keeps it";
     case zip::srCreateError:
@@ -90,6 +90,20 @@ int ExtractArchive(const Options& options, Terminal& terminal) {
     terminal.Report("zip-extract: failed " + Shown(entry.Directory() + entry.FileName()) + ": the data do not check out (" +
                     why + "); not extracted, an existing file is kept");
   };
+
+  if (options.password) {
+    zip.Password = *options.password;
+  } else if (!options.quiet && terminal.CanAsk()) {
+    // Asked when the first encrypted entry comes; a wrong answer brings the
+    // question back, an empty one (or the end of the input) gives up.
+    zip.OnBadPassword = [&](zip::TZipExtractor* sender, int32_t index, std::string& password) {
+      const zip::TZipHeaderInfo& entry = *sender->SortedEntries()->Entry(index);
+      std::string name = Shown(entry.Directory() + entry.FileName());
+      std::string prompt = sender->Password.empty() ? "" : "wrong password. ";
+      std::optional<std::string> answer = terminal.AskSecret(prompt + "Password for " + name + ": ");
+      if (answer && !answer->empty()) password = *answer;
+    };
+  }
 
   int32_t extracted = zip.UnZip();
   terminal.EndProgress();

@@ -1,6 +1,7 @@
 #include "tools/zip-extract/terminal.h"
 
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,6 +58,34 @@ int Terminal::Ask(const std::string& text, const std::string& caption, unsigned 
   Draw();
   if (yesNo) return (reply == "y" || reply == "Y" || reply == "yes") ? platform::IDYES : platform::IDNO;
   return (reply == "c" || reply == "C") ? platform::IDCANCEL : platform::IDOK;
+}
+
+bool Terminal::CanAsk() const { return ::isatty(STDIN_FILENO) != 0; }
+
+/*
+ * Echo is turned off before the prompt is shown, so nothing typed after the
+ * prompt appears, and back on (with a line break for the one the user typed)
+ * whatever the answer.
+ */
+std::optional<std::string> Terminal::AskSecret(const std::string& prompt) {
+  if (!CanAsk()) return std::nullopt;
+  termios saved{};
+  bool echoOff = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (echoOff) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    echoOff = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+  }
+  Erase();
+  std::fprintf(stderr, "%s", prompt.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  bool got = static_cast<bool>(std::getline(std::cin, answer));
+  if (echoOff) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  std::fprintf(stderr, "\n");
+  Draw();
+  if (!got) return std::nullopt;
+  return answer;
 }
 
 void Terminal::Progress(int percent, const std::string& name) {

@@ -3,6 +3,7 @@
 // characters of archive names shown escaped.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace zip_extract {
@@ -20,6 +21,12 @@ class Terminal {
   // terminal when standard input is one, and otherwise gets its default
   // answer; any other message is written to standard error.
   void InstallMessageBox();
+
+  // Whether a user can be asked: standard input is a terminal.
+  bool CanAsk() const;
+  // Asks for a secret (UTF-8 prompt) with echo off; nothing when nobody can
+  // answer or the input ended.
+  std::optional<std::string> AskSecret(const std::string& prompt);
 
   bool ShowsProgress() const { return showBar_; }
   // The run's percentage and the entry being extracted (UTF-8).

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/stream.h"
 #include "zip/records/zip_header_info.h"
 
 namespace zip {
+
+// Message number of the decoders' one message, an allocation failure.
+constexpr int32_t kMsgInflateOutOfMemory = 193;
 
 class TDecompressHost {
  public:
@@ -39,6 +43,10 @@ class TDecompressHost {
   // Decrypts, in place, a block of an encrypted stored entry just before it
   // is written; does nothing when no password is set.
   virtual void DecryptStoredBlock(uint8_t* block, int32_t length) = 0;
+
+  // The component's message routine (an OK box for flags 0).
+  virtual int32_t ShowEngineMessage(int32_t messageId, const std::string& text, const std::string& caption,
+                                    uint32_t flags) = 0;
 
   // A block of blockSize bytes of the current entry was written and added
   // to the CRC; entryBytesWritten is the entry's total so far.

@@ -92,31 +92,6 @@ void TDecompressState::FillBits() {
   }
 }
 
-uint16_t TDecompressState::ReadBits(int n) {
-  if (n > BitCount) FillBits();
-  auto result = static_cast<uint16_t>(BitBuf & ((1u << n) - 1));
-  BitBuf >>= n;
-  BitCount = static_cast<uint16_t>(BitCount - n);
-  return result;
-}
-
-uint8_t TDecompressState::ReadBitsByte(int n) { return static_cast<uint8_t>(ReadBits(n)); }
-
-/*
- * The bit reader of a caller that keeps its own buffer and count.  The
- * result of ReadByte is deliberately not looked at: past the end of the
- * data ByteSlot keeps the last byte read and that byte is used again, which
- * is what the older decoders were written against; they detect the end by
- * their output count.
- */
-void TDecompressState::NeedBits(int n, uint32_t& buf, uint16_t& count) {
-  while (count < n) {
-    ReadByte(ByteSlot);
-    buf |= static_cast<uint32_t>(ByteSlot) << count;
-    count = static_cast<uint16_t>(count + 8);
-  }
-}
-
 void TDecompressState::CopyWindowOut(int32_t n) {
   const uint8_t* from = WorkArea;
   while (n > 0) {

@@ -68,9 +68,27 @@ class TDecompressState {
   void PumpMessages();
 
   void FillBits();
-  uint16_t ReadBits(int n);      // n from 1 to 16
-  uint8_t ReadBitsByte(int n);  // n from 1 to 8
-  void NeedBits(int n, uint32_t& buf, uint16_t& count);
+  // n from 1 to 16. Inline, with NeedBits: the older decoders call them
+  // for every code.
+  uint16_t ReadBits(int n) {
+    if (n > BitCount) FillBits();
+    auto result = static_cast<uint16_t>(BitBuf & ((1u << n) - 1));
+    BitBuf >>= n;
+    BitCount = static_cast<uint16_t>(BitCount - n);
+    return result;
+  }
+  uint8_t ReadBitsByte(int n) { return static_cast<uint8_t>(ReadBits(n)); }  // n from 1 to 8
+  // The result of ReadByte is deliberately not looked at: past the end of
+  // the data ByteSlot keeps the last byte read and that byte is used again,
+  // which is what the older decoders were written against; they detect the
+  // end by their output count.
+  void NeedBits(int n, uint32_t& buf, uint16_t& count) {
+    while (count < n) {
+      ReadByte(ByteSlot);
+      buf |= static_cast<uint32_t>(ByteSlot) << count;
+      count = static_cast<uint16_t>(count + 8);
+    }
+  }
   static void DumpBits(int n, uint32_t& buf, uint16_t& count) {
     buf >>= n;
     count = static_cast<uint16_t>(count - n);

@@ -8,10 +8,10 @@ namespace zip {
 
 namespace {
 
-// Every result of zlib passes this test: a negative value (corrupt data,
-// a memory or version problem) ends the extraction; zlib's own message is
-// not shown.
-int Check(int result) {
+// Every result of zlib passes through here: a negative value (corrupt
+// data, a memory or version problem) ends the extraction; zlib's own
+// message is not shown. Others are returned.
+int FailOnZlibError(int result) {
   if (result < 0) throw EZCompressionError(texts::kZlibError);
   return result;
 }
@@ -32,7 +32,7 @@ class TInflater {
   // Window bits -15: raw Deflate (no zlib or gzip wrapper), 32 KB window.
   // The macro passes the version and record size of the zlib we build with.
   void Init() {
-    Check(inflateInit2(&stream, -15));
+    FailOnZlibError(inflateInit2(&stream, -15));
     live_ = true;
   }
   // Without input, "no progress possible" means the stream wants bytes
@@ -40,11 +40,11 @@ class TInflater {
   int Inflate(bool withInput) {
     int result = ::inflate(&stream, Z_NO_FLUSH);
     if (result == Z_BUF_ERROR && !withInput) throw EStreamTruncated(texts::kStreamTruncated);
-    return Check(result);
+    return FailOnZlibError(result);
   }
   void End() {
     live_ = false;
-    Check(::inflateEnd(&stream));
+    FailOnZlibError(::inflateEnd(&stream));
   }
 
   z_stream stream;
@@ -55,9 +55,9 @@ class TInflater {
 
 // Loads the next block of compressed bytes and offers all of it to zlib.
 // One byte goes through ReadByte, which runs Refill because InCount is 0,
-// and is then given back with the rest of the block. Returns false when the
-// entry's bytes are used up: nothing is offered then.
-bool OfferNextBlock(TDecompressState& state, z_stream& stream) {
+// and is then given back with the rest of the block. Returns whether a
+// block was offered: false when the entry's bytes are used up.
+bool OfferedNextBlock(TDecompressState& state, z_stream& stream) {
   state.InCount = 0;
   bool delivered = state.ReadByte(state.ByteSlot) == 8;
   stream.next_in = state.InBuf;
@@ -98,12 +98,12 @@ void InflateEntry(TDecompressState& state) {
   z_stream& stream = zlib.stream;
   stream.next_out = state.OutBuf;
   stream.avail_out = kBlockSize;
-  bool inputLeft = OfferNextBlock(state, stream);
+  bool inputLeft = OfferedNextBlock(state, stream);
   zlib.Init();
 
   int result = Z_OK;
   do {
-    if (stream.avail_in == 0 && inputLeft) inputLeft = OfferNextBlock(state, stream);
+    if (stream.avail_in == 0 && inputLeft) inputLeft = OfferedNextBlock(state, stream);
     result = zlib.Inflate(stream.avail_in > 0);
     if (stream.avail_out == 0 || result == Z_STREAM_END) {
       state.OutCount = static_cast<uint16_t>(kBlockSize - stream.avail_out);

@@ -1,7 +1,6 @@
 #include "zip/extract/extract_run.h"
 
 #include <array>
-#include <stdexcept>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -17,7 +16,6 @@ namespace zip {
 
 namespace {
 
-constexpr int64_t kEncryptionHeaderSize = 12;
 constexpr size_t kSkipByReading = 1024;  // local name and extra field up to this are read over
 
 constexpr uint32_t kUnixTypeMask = 0170000;  // of the Unix mode in the high 16 bits
@@ -168,13 +166,7 @@ void TExtractRun::EntryStep(int32_t index) {
   std::string directory = platform::ExtractFilePath(fname);
   if (!platform::DirectoryExists(directory)) MakeDirectories(directory);
 
-  if (entry.Encrypted()) {
-    // The 12-byte encryption header is read and counted off the entry. The
-    // engine has no decryption yet, so no password can pass the check and
-    // the entry is skipped without an output file.
-    std::array<uint8_t, kEncryptionHeaderSize> header{};
-    ArchiveStream().Read(header.data(), kEncryptionHeaderSize);
-    entry.SetCompressedSize(entry.CompressedSize() - kEncryptionHeaderSize);
+  if (entry.Encrypted() && !PasswordPasses(index)) {
     Skip(srBadPassword, entry.Directory() + entry.FileName(), index);
     return;
   }
@@ -238,7 +230,10 @@ void TExtractRun::Verdict(int32_t index, const std::string& fname, const TOutput
     return;
   }
   if (entry.Encrypted()) {
-    if (zip_.OnSkippingFile) zip_.OnSkippingFile(&zip_, srBadPassword, entry.Directory() + entry.FileName(), index, retry_);
+    // A wrong password can pass the header check by chance (1 in 256).
+    repeat_ = NewPasswordGiven(index);
+    if (!repeat_ && zip_.OnSkippingFile)
+      zip_.OnSkippingFile(&zip_, srBadPassword, entry.Directory() + entry.FileName(), index, retry_);
   } else if (zip_.OnBadCRC) {
     zip_.OnBadCRC(&zip_, static_cast<int32_t>(crc), static_cast<int32_t>(entry.Crc32), index);
   }
@@ -393,6 +388,8 @@ bool TExtractRun::Decode() {
     return false;  // a failed entry; the run goes on
   } catch (const EStreamTruncated&) {
     return false;
+  } catch (const EDamagedData&) {
+    return false;
   }
   return true;
 }
@@ -414,6 +411,39 @@ void TExtractRun::FinishOutput(TLFNFileStream& out, const TOutputTarget& target)
   if (zip_.RetainAttributes) platform::FileSetAttr(out.Handle(), AttributesFor(zip_.WorkEntry()), target.keptPermissions);
 }
 
+/*
+ * The header's twelfth byte, decrypted, must equal the check byte.  An
+ * empty password never passes.  The check byte of an entry with a data
+ * descriptor comes from the time exactly as stored: the directory reader
+ * repairs impossible times, and a repaired byte would fail even the right
+ * password.  Each new password from OnBadPassword rereads the same twelve
+ * bytes with fresh keys.
+ */
+bool TExtractRun::PasswordPasses(int32_t index) {
+  TZipHeaderInfo& entry = zip_.WorkEntry();
+  const uint8_t check = PasswordCheckByte(entry.HasDataDescriptor(), entry.StoredFileDateTime, entry.Crc32);
+  for (;;) {
+    std::array<uint8_t, kEncryptionHeaderSize> header{};
+    int64_t got = ArchiveStream().Read(header.data(), kEncryptionHeaderSize);
+    entry.SetCompressedSize(entry.CompressedSize() - kEncryptionHeaderSize);
+    crypto_.Init(zip_.Password);
+    crypto_.Decrypt(header);
+    if (!zip_.Password.empty() && got == kEncryptionHeaderSize && header.back() == check) return true;
+    if (!NewPasswordGiven(index)) return false;
+    ArchiveStream().Seek(-got, platform::soFromCurrent);
+    entry.SetCompressedSize(entry.CompressedSize() + kEncryptionHeaderSize);
+  }
+}
+
+bool TExtractRun::NewPasswordGiven(int32_t index) {
+  if (!zip_.OnBadPassword) return false;
+  std::string answer = zip_.Password;
+  zip_.OnBadPassword(&zip_, index, answer);
+  if (answer == zip_.Password) return false;
+  zip_.Password = answer;
+  return true;
+}
+
 void TExtractRun::Skip(TSkipReason reason, const std::string& fname, int32_t index) {
   if (zip_.OnSkippingFile) zip_.OnSkippingFile(&zip_, reason, fname, index, retry_);
   TakeOutOfTotals(zip_.WorkEntry());
@@ -430,15 +460,16 @@ platform::TStream* TExtractRun::NextPart() {
   return part;
 }
 
-void TExtractRun::DecryptCompressedBlock(uint8_t*, int32_t) {
-  // Encrypted entries never reach the decoders: without decryption no
-  // password passes the header check, and the entry is skipped before.
-  throw std::logic_error("encrypted entry reached the decoder without decryption");
+// The keys run on from the header check, block after block.
+void TExtractRun::DecryptCompressedBlock(uint8_t* block, int32_t length) {
+  if (zip_.OnDecrypt)
+    zip_.OnDecrypt(&zip_, block, length, zip_.Password);
+  else
+    crypto_.Decrypt({block, static_cast<size_t>(length)});
 }
 
-void TExtractRun::DecryptStoredBlock(uint8_t*, int32_t) {
-  // Stored data are decrypted only when a password is set, and none can be
-  // set yet (the entry never gets here either, see above).
+void TExtractRun::DecryptStoredBlock(uint8_t* block, int32_t length) {
+  if (!zip_.Password.empty()) crypto_.Decrypt({block, static_cast<size_t>(length)});
 }
 
 void TExtractRun::BlockWritten(uint64_t entryBytesWritten, uint32_t blockSize) {

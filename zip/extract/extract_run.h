@@ -13,6 +13,7 @@
 #include "zip/decode/decompress_state.h"
 #include "zip/extract/destination.h"
 #include "zip/extract/entry_spans.h"
+#include "zip/extract/zip_crypto.h"
 #include "zip/streams/lfn_file_stream.h"
 #include "zip/zip_extractor.h"
 
@@ -38,6 +39,10 @@ class TExtractRun final : public TDecompressHost {
   void DecryptCompressedBlock(uint8_t* block, int32_t length) override;
   void DecryptStoredBlock(uint8_t* block, int32_t length) override;
   void BlockWritten(uint64_t entryBytesWritten, uint32_t blockSize) override;
+  int32_t ShowEngineMessage(int32_t messageId, const std::string& text, const std::string& caption,
+                            uint32_t flags) override {
+    return zip_.ShowEngineMessage(messageId, text, caption, flags);
+  }
 
  private:
   void ExtractSelected();
@@ -85,12 +90,20 @@ class TExtractRun final : public TDecompressHost {
   void MakeDirectories(const std::string& directory);
   bool MadeByThisRun(const TDestinationRules& rules, const std::string& directory) const;
 
+  // The check of an encrypted entry's 12-byte header, from the archive's
+  // position; on success the keys are ready for the data.
+  bool PasswordPasses(int32_t index);
+  // OnBadPassword: true when it answered a new password, which then
+  // replaces Password.
+  bool NewPasswordGiven(int32_t index);
+
   // Reports a skipped entry and takes it out of the totals.
   void Skip(TSkipReason reason, const std::string& fname, int32_t index);
   void TakeOutOfTotals(const TZipHeaderInfo& entry);
 
   TZipExtractor& zip_;
   std::unique_ptr<TDecompressState> state_;
+  TZipCrypto crypto_;
   std::optional<TDestinationRules> rules_;
   std::optional<TEntrySpans> spans_;
   // Directories this run created (full paths without a trailing "\"): only

@@ -55,6 +55,8 @@ void TZipExtractor::AssignExtraction(const TZipExtractor& other) {
   OnSkippingFile = other.OnSkippingFile;
   OnBadCRC = other.OnBadCRC;
   OnUnZipComplete = other.OnUnZipComplete;
+  OnBadPassword = other.OnBadPassword;
+  OnDecrypt = other.OnDecrypt;
 }
 
 }  // namespace zip

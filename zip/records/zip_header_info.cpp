@@ -29,6 +29,7 @@ void TZipHeaderInfo::Clear() {
   Flags = 0;
   CompressionMethod = 8;
   FileDateTime = 0;
+  StoredFileDateTime = 0;
   Crc32 = 0xFFFFFFFF;
   StoredCompressedSize = 0;
   StoredUncompressedSize = 0;
@@ -137,7 +138,8 @@ void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& n
   VersionNeeded = fields.U16At(central::kVersionNeeded);
   Flags = fields.U16At(central::kFlags);
   CompressionMethod = fields.U16At(central::kMethod);
-  FileDateTime = FixDosDateTime(fields.U32At(central::kDateTime));
+  StoredFileDateTime = fields.U32At(central::kDateTime);
+  FileDateTime = FixDosDateTime(StoredFileDateTime);
   Crc32 = fields.U32At(central::kCrc32);
   StoredCompressedSize = fields.U32At(central::kCompressedSize);
   StoredUncompressedSize = fields.U32At(central::kUncompressedSize);
@@ -161,7 +163,8 @@ void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& nam
   VersionNeeded = fields.U16At(local::kVersionNeeded);
   Flags = fields.U16At(local::kFlags);
   CompressionMethod = fields.U16At(local::kMethod);
-  FileDateTime = FixDosDateTime(fields.U32At(local::kDateTime));
+  StoredFileDateTime = fields.U32At(local::kDateTime);
+  FileDateTime = FixDosDateTime(StoredFileDateTime);
   Crc32 = fields.U32At(local::kCrc32);
   StoredCompressedSize = fields.U32At(local::kCompressedSize);
   StoredUncompressedSize = fields.U32At(local::kUncompressedSize);
@@ -365,6 +368,7 @@ void TZipHeaderInfo::Assign(const platform::TPersistent& source) {
   Flags = other->Flags;
   CompressionMethod = other->CompressionMethod;
   FileDateTime = other->FileDateTime;
+  StoredFileDateTime = other->StoredFileDateTime;
   Crc32 = other->Crc32;
   StoredCompressedSize = other->StoredCompressedSize;
   StoredUncompressedSize = other->StoredUncompressedSize;

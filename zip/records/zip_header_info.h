@@ -37,6 +37,9 @@ class TZipHeaderInfo : public platform::TPersistent {
   uint16_t Flags;
   uint16_t CompressionMethod;
   uint32_t FileDateTime;  // DOS date-time, already brought into range
+  // The DOS date-time exactly as the header holds it: the password check of
+  // an entry with a data descriptor compares a byte of it.
+  uint32_t StoredFileDateTime;
   uint32_t Crc32;
   uint32_t StoredCompressedSize;
   uint32_t StoredUncompressedSize;
