@@ -29,8 +29,8 @@ TEST(ZipExtractList, OneLinePerEntryInDirectoryOrder) {
   ToolRun run = ZipExtract("-l " + ShellQuote(dir / "l.zip"), dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            "0\t0\t0\t2019-10-21 02:19:00\t00000000\t-\t数据\\\n"
-            "600\t8\t" + compressed + "\t2024-02-29 23:59:58\t964cd2dd\t-\t数据\\说明.txt\n"
+            "0\t0\t0\t2019-10-21 02:19:00\t00000000\t-\t数据/\n"
+            "600\t8\t" + compressed + "\t2024-02-29 23:59:58\t964cd2dd\t-\t数据/说明.txt\n"
             "1\t0\t1\t1980-01-01 00:00:00\t8cdc1683\t-\tplain\n");
   EXPECT_EQ(run.err, "");
 }
