@@ -35,6 +35,36 @@ TEST(ZipExtractList, OneLinePerEntryInDirectoryOrder) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(ZipExtractList, VerboseAddsTheComments) {
+  ScratchDir dir;
+  RunPythonOrFail(
+      "import zipfile\n"
+      "with zipfile.ZipFile('c.zip', 'w') as z:\n"
+      "    z.comment = 'release 2\\nof 数据'.encode('gbk')\n"
+      "    z.writestr('d/a.txt', 'a')\n"
+      "    info = zipfile.ZipInfo('d/b.txt')\n"
+      "    info.comment = b'note\\x1b[2J'\n"
+      "    z.writestr(info, 'b')\n",
+      dir.Path());
+  ToolRun run = ZipExtract("-l -v c.zip", dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("archive comment: release 2\\x0aof 数据\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\t-\td/a.txt\t\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\t-\td/b.txt\tnote\\x1b[2J\n"), std::string::npos) << run.out;
+  // Without -v neither comment shows.
+  EXPECT_EQ(ZipExtract("-l c.zip", dir).out.find("note"), std::string::npos);
+}
+
+TEST(ZipExtractList, MessagesShowPathsWithSlashes) {
+  ScratchDir dir;
+  for (const char* command : {"-l /nonexistent/x.zip", "--threads 1 /nonexistent/x.zip out",
+                              "--threads 2 /nonexistent/x.zip out"}) {
+    ToolRun run = ZipExtract(command, dir);
+    EXPECT_EQ(run.exitCode, 2) << command;
+    EXPECT_EQ(run.err.rfind("zip-extract: Cannot open file \"/nonexistent/x.zip\". ", 0), 0u) << run.err;
+  }
+}
+
 TEST(ZipExtractList, EncryptedEntriesAreMarked) {
   ScratchDir dir;
   RunOrFail("printf secret > s.txt && zip -q -P pw e.zip s.txt", dir.Path());
