@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "tools/zip-extract/extraction.h"
@@ -117,7 +118,8 @@ Plan SharedOut(const zip::TZipExtractor& zip, int engines) {
 // What the engines share: the terminal, the reports and the first failure.
 class Run {
  public:
-  Run(const Options& options, Terminal& terminal, const Plan& plan) : options_(options), terminal_(terminal), plan_(plan) {}
+  Run(const Options& givenOptions, Terminal& givenTerminal, const Plan& givenPlan)
+      : options(givenOptions), terminal(givenTerminal), plan(givenPlan) {}
 
   void Report(int32_t index, const std::string& line) {
     std::lock_guard lock(mutex_);
@@ -135,44 +137,44 @@ class Run {
     if (engine >= percents_.size()) return;  // the directory entries write nothing
     percents_[engine].store(percent);
     int64_t done = 0, total = 0;
-    for (size_t k = 0; k < plan_.engineBytes.size(); ++k) {
-      done += percents_[k].load() * plan_.engineBytes[k];
-      total += plan_.engineBytes[k];
+    for (size_t k = 0; k < plan.engineBytes.size(); ++k) {
+      done += percents_[k].load() * plan.engineBytes[k];
+      total += plan.engineBytes[k];
     }
-    terminal_.Progress(total > 0 ? static_cast<int>(done / total) : 100, name);
+    terminal.Progress(total > 0 ? static_cast<int>(done / total) : 100, name);
   }
   // The reports before index (all of them by default), in archive order.
   void ShowReports(int32_t before = INT32_MAX) {
     std::stable_sort(reports_.begin(), reports_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [index, line] : reports_)
-      if (index < before) terminal_.Report(line);
+      if (index < before) terminal.Report(line);
   }
 
-  const Options& options_;
-  Terminal& terminal_;
-  const Plan& plan_;
+  const Options& options;
+  Terminal& terminal;
+  const Plan& plan;
 
  private:
   std::mutex mutex_;
   std::vector<std::pair<int32_t, std::string>> reports_;
   std::atomic<int32_t> stopAt_{INT32_MAX};
-  std::vector<std::atomic<int>> percents_ = std::vector<std::atomic<int>>(plan_.engineBytes.size());
+  std::vector<std::atomic<int>> percents_ = std::vector<std::atomic<int>>(plan.engineBytes.size());
 };
 
 // One engine and what it met.
 class Engine {
  public:
   Engine(Run& run, size_t number) : run_(run), number_(number) {
-    Configure(zip_, run.options_);
+    Configure(zip_, run.options);
     zip_.SelectEntry = [this](int32_t index, const zip::TZipHeaderInfo&) {
-      return run_.plan_.owner[static_cast<size_t>(index)] == static_cast<int>(number_);
+      return run_.plan.owner[static_cast<size_t>(index)] == static_cast<int>(number_);
     };
     Watch();
   }
   // The directory entries alone.
   void TakeDirectories() {
     zip_.SelectEntry = [this](int32_t index, const zip::TZipHeaderInfo&) {
-      const std::vector<int32_t>& all = run_.plan_.directories;
+      const std::vector<int32_t>& all = run_.plan.directories;
       return std::binary_search(all.begin(), all.end(), index);
     };
   }
@@ -187,6 +189,13 @@ class Engine {
     }
   }
 
+  // Removes the new files of the entries after index, which one engine
+  // would not have reached.
+  void UndoAfter(int32_t index) const {
+    for (const auto& [entry, fname] : created_)
+      if (entry > index) platform::DeleteFile(fname);
+  }
+
   const Tally& Result() const { return tally_; }
   std::exception_ptr Error() const { return error_; }
   int32_t FailedAt() const { return failedAt_; }
@@ -197,7 +206,7 @@ class Engine {
   // that was done, then the next of this engine's.
   int32_t FailedEntry() const {
     if (!done_) return position_;
-    const std::vector<int>& owner = run_.plan_.owner;
+    const std::vector<int>& owner = run_.plan.owner;
     for (size_t i = static_cast<size_t>(position_ + 1); i < owner.size(); ++i)
       if (owner[i] == static_cast<int>(number_)) return static_cast<int32_t>(i);
     return position_;
@@ -212,6 +221,8 @@ class Engine {
   zip::TZipExtractor zip_;
   Tally tally_;
   std::string current_;
+  bool existed_ = false;  // the current entry's file was there before
+  std::vector<std::pair<int32_t, std::string>> created_;  // new files, by entry
   int32_t position_ = -1;
   bool done_ = true;
   std::exception_ptr error_;
@@ -223,10 +234,14 @@ void Engine::Watch() {
   zip_.OnStartUnZip = [this](zip::TZipExtractor*, int32_t index, std::string& fname, bool& skip) {
     skip = run_.Stopped(index);
     Met(index, skip);
+    existed_ = platform::FileExists(fname);
     current_ = platform::GbkToUtf8(platform::ExtractFileName(fname));
   };
-  zip_.OnEndUnZip = [this](zip::TZipExtractor*, int32_t index, const std::string&) { Met(index, true); };
-  WatchProblems(zip_, run_.options_, tally_.problems, [this](int32_t index, const std::string& line) {
+  zip_.OnEndUnZip = [this](zip::TZipExtractor*, int32_t index, const std::string& fname) {
+    Met(index, true);
+    if (!existed_) created_.emplace_back(index, fname);
+  };
+  WatchProblems(zip_, run_.options, tally_.problems, [this](int32_t index, const std::string& line) {
     Met(index, true);
     run_.Report(index, line);
   });
@@ -241,7 +256,7 @@ void Engine::Watch() {
     run_.Report(position_, Terminal::MessageLine(text, caption));
     answer = platform::DefaultAnswer(text, flags);
   };
-  if (run_.terminal_.ShowsProgress())
+  if (run_.terminal.ShowsProgress())
     zip_.OnTotalPercentDone = [this](zip::TZipExtractor*, int32_t percent) {
       run_.Progress(number_, percent, current_);
     };
@@ -273,7 +288,10 @@ int ExtractInParallel(const Options& options, Terminal& terminal) {
     tally = directories.Result();
   }
   std::vector<std::unique_ptr<Engine>> engines;
-  for (size_t k = 0; k < plan.engineBytes.size(); ++k) engines.push_back(std::make_unique<Engine>(run, k));
+  // An engine with nothing to do is not started (a small archive, many threads).
+  for (size_t k = 0; k < plan.engineBytes.size(); ++k)
+    if (std::count(plan.owner.begin(), plan.owner.end(), static_cast<int>(k)) != 0)
+      engines.push_back(std::make_unique<Engine>(run, k));
   {
     std::vector<std::jthread> threads;
     for (auto& engine : engines) threads.emplace_back([&engine] { engine->Extract(); });
@@ -285,6 +303,7 @@ int ExtractInParallel(const Options& options, Terminal& terminal) {
   }
   terminal.EndProgress();
   if (failed != nullptr) {
+    for (const auto& engine : engines) engine->UndoAfter(failed->FailedAt());
     run.ShowReports(failed->FailedAt());
     std::rethrow_exception(failed->Error());
   }

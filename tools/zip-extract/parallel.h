@@ -14,7 +14,9 @@ namespace zip_extract {
 // order once all are done. A multi-part archive goes to one engine, whose
 // questions about parts could not be shared. An error that ends the run
 // ends every engine at its next entry and propagates: the entries before the
-// failed one are extracted, some after it may be.
+// failed one are extracted, and new files of entries after it that another
+// engine had already finished are removed again (a file they replaced
+// keeps the new content, and directories made for them stay).
 int ExtractInParallel(const Options& options, Terminal& terminal);
 
 }  // namespace zip_extract
