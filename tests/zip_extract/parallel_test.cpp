@@ -35,7 +35,8 @@ std::map<std::string, std::string> TreeOf(const std::string& root) {
 
 // The archives: the shared fixtures, and a tree of ours packed by Info-ZIP
 // zip, 7-Zip and Python (the last with names that meet: a name stored
-// twice, and a file where a later entry wants a directory).
+// twice, and a file where a later entry wants a directory; one whose
+// damaged data end the run at its second entry).
 std::vector<std::string> Archives(const ScratchDir& dir) {
   RunOrFail("mkdir -p in/d1/d2 in/e && for i in $(seq 1 40); do head -c $((i * 3000)) /dev/urandom > in/d1/r$i; "
             "seq 1 $((i * 500)) > in/e/t$i.txt; done && printf x > in/d1/d2/x && chmod 0600 in/e/t3.txt && "
@@ -51,13 +52,23 @@ std::vector<std::string> Archives(const ScratchDir& dir) {
       "    z.writestr('p', 'a file')\n"
       "    z.writestr('p/q', 'behind a file')\n"
       "    z.writestr('sub/', '')\n"
-      "    z.writestr('sub/s.txt', 'in sub')\n",
+      "    z.writestr('sub/s.txt', 'in sub')\n"
+      "# damaged deflate data in the second entry end the run there\n"
+      "with zipfile.ZipFile('broken.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    for i in range(10):\n"
+      "        z.writestr('f%d' % i, bytes(range(256)) * (300 * (10 - i)))\n"
+      "data = bytearray(open('broken.zip', 'rb').read())\n"
+      "with zipfile.ZipFile('broken.zip') as z:\n"
+      "    info = z.getinfo('f1')\n"
+      "start = info.header_offset + 30 + len(info.filename)\n"
+      "data[start:start + 8] = b'\\xff' * 8\n"
+      "open('broken.zip', 'wb').write(data)\n",
       dir.Path());
-  std::vector<std::string> archives = {dir / "zip.zip", dir / "7zz.zip", dir / "python.zip"};
+  std::vector<std::string> archives = {dir / "zip.zip", dir / "7zz.zip", dir / "python.zip", dir / "broken.zip"};
   if (auto fixtures = FixturesDir())
     for (const auto& item : fs::recursive_directory_iterator(*fixtures))
       if (item.path().extension() == ".zip" || item.path().extension() == ".ZIP") archives.push_back(item.path());
-  std::sort(archives.begin() + 3, archives.end());
+  std::sort(archives.begin() + 4, archives.end());
   return archives;
 }
 
