@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times zip-extract (release build) against Info-ZIP unzip, bsdtar, 7-Zip and
+# Times zip-extract (release build; with one thread, and with its default
+# number of threads) against Info-ZIP unzip, bsdtar, 7-Zip and
 # Python's zipfile extracting the same archives, and measures each one's peak
 # memory.
 #
@@ -35,9 +36,10 @@ out="$work/out"
 artifacts=$PWD/build/artifacts
 mkdir -p "$artifacts"
 
-tools=(zip-extract unzip bsdtar 7zz python-zipfile)
+tools=(zip-extract-1 zip-extract unzip bsdtar 7zz python-zipfile)
 command_for() {  # tool archive
   case $1 in
+    zip-extract-1) echo "$zip_extract -q --threads 1 $2 $out" ;;
     zip-extract) echo "$zip_extract -q $2 $out" ;;
     unzip) echo "unzip -q -o $2 -d $out" ;;
     bsdtar) echo "bsdtar -xf $2 -C $out" ;;
@@ -68,25 +70,27 @@ done
 rm -rf "$out"
 
 /usr/bin/python3 - "$work" "${tools[@]}" <<'PY' | tee "$artifacts/peers.txt"
-import glob, json, re, statistics, sys
+import glob, json, os, re, statistics, sys
 work, tools = sys.argv[1], sys.argv[2:]
 chart = open("%s/chart.dat" % work, "w")
 chart.write("archive " + " ".join(tools) + "\n")
-print("%-13s %-12s %10s %10s %10s %12s" % ("archive", "tool", "median s", "min s", "ratio", "peak RSS MB"))
+print("%-13s %-14s %10s %10s %10s %12s" % ("archive", "tool", "median s", "min s", "ratio", "peak RSS MB"))
 for name in ("deflated", "stored", "small"):
     times = {t: [] for t in tools}
     for path in glob.glob("%s/%s.round*.json" % (work, name)):
         for result in json.load(open(path))["results"]:
             times[result["command"]] += result["times"]
     medians = {t: statistics.median(times[t]) for t in tools}
-    best_peer = min(medians[t] for t in tools if t != "zip-extract")
+    ours = [t for t in tools if t.startswith("zip-extract")]
+    best_peer = min(medians[t] for t in tools if t not in ours)
     chart.write(name + " " + " ".join("%.4f" % medians[t] for t in tools) + "\n")
     for t in tools:
         text = open("%s/%s.%s.time" % (work, name, t)).read()
         rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024
-        ratio = "%.2f" % (medians[t] / best_peer) if t == "zip-extract" else ""
-        print("%-13s %-12s %10.3f %10.3f %10s %12.1f" % (name + ".zip", t, medians[t], min(times[t]), ratio, rss))
+        ratio = "%.2f" % (medians[t] / best_peer) if t in ours else ""
+        print("%-13s %-14s %10.3f %10.3f %10s %12.1f" % (name + ".zip", t, medians[t], min(times[t]), ratio, rss))
 print("%d timed runs per tool and archive, interleaved; ratio: zip-extract's median /" % len(times[tools[0]]))
+print("zip-extract-1: --threads 1; zip-extract: the default, %d threads here" % min(8, os.sysconf("SC_NPROCESSORS_ONLN")))
 print("the fastest peer's median (<= 1.00: as fast or faster)")
 PY
 

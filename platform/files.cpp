@@ -20,9 +20,14 @@ constexpr int kUniqueNameAttempts = 100;
 
 bool StatOf(const std::string& name, struct stat& info) { return ::stat(ToOsPath(name).c_str(), &info) == 0; }
 
+// Read once: reading the umask means setting it for a moment, and a file
+// another thread creates in that moment would get no umask at all.
 mode_t CurrentUmask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    mode_t value = ::umask(0);
+    ::umask(value);
+    return value;
+  }();
   return mask;
 }
 

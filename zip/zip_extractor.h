@@ -241,6 +241,11 @@ class TZipExtractor : public platform::TPersistent {
   // separator); emptied at the end of every UnZip.
   platform::TStringList FilesList;
   bool DoAll = false;
+  // When set, decides alone which entries (index in SortedEntries) the next
+  // UnZip extracts, in place of DoAll and FilesList; directory entries still
+  // need RecreateDirs. Lets several components on the same archive each
+  // take their share of it. Kept between runs.
+  std::function<bool(int32_t index, const TZipHeaderInfo& entry)> SelectEntry;
   bool RetainAttributes = true;
   bool ReplaceReadOnly = false;
   // FlushFilesOnClose (above) is given to every extracted file as well.

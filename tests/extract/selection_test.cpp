@@ -1,4 +1,5 @@
-// Which entries a run extracts: DoAll, FilesList patterns, RecreateDirs.
+// Which entries a run extracts: DoAll, FilesList patterns, SelectEntry,
+// RecreateDirs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +60,41 @@ TEST(Selection, PatternsMatchDirectoryAndNameWithBackslashesIgnoringCase) {
     EXPECT_EQ(FilesUnder(dir / "out"), c.extracted);
     EXPECT_EQ(log.Only("info"), std::vector<std::string>{c.info});
     EXPECT_EQ(zip.FilesList.Count(), 0);  // emptied by every run
+  }
+}
+
+TEST(Selection, SelectEntryAloneDecidesWhichEntriesGo) {
+  struct Case {
+    bool doAll;
+    std::vector<std::string> patterns;  // ignored while SelectEntry is set
+    bool recreateDirs;
+    std::set<std::string> extracted;
+    std::string info;
+  };
+  const Case cases[] = {
+      {true, {}, true, {"Sub/A.TXT", "top.txt"}, "info 3 4"},
+      {false, {"*.log"}, true, {"Sub/A.TXT", "top.txt"}, "info 3 4"},
+      {false, {}, false, {"A.TXT", "top.txt"}, "info 2 4"},  // the directory entry still needs RecreateDirs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.patterns));
+    ScratchDir dir;
+    zip::TZipExtractor zip;
+    ConfigureLikeTheUpdater(zip);
+    zip.DoAll = c.doAll;
+    zip.RecreateDirs = c.recreateDirs;
+    for (const std::string& pattern : c.patterns) zip.FilesList.Add(pattern);
+    std::vector<int32_t> asked;
+    zip.SelectEntry = [&](int32_t index, const zip::TZipHeaderInfo& entry) {
+      asked.push_back(index);
+      EXPECT_EQ(&entry, zip.SortedEntries()->Entry(index));
+      return index == 0 || index == 1 || index == 3;  // Sub/, Sub/A.TXT, top.txt
+    };
+    EventLog log(zip);
+    Extract(zip, SelectionArchive(dir), dir / "out");
+    EXPECT_EQ(FilesUnder(dir / "out"), c.extracted);
+    EXPECT_EQ(log.Only("info"), std::vector<std::string>{c.info});
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   }
 }
 

@@ -29,10 +29,40 @@ TEST(ZipExtractList, OneLinePerEntryInDirectoryOrder) {
   ToolRun run = ZipExtract("-l " + ShellQuote(dir / "l.zip"), dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            "0\t0\t0\t2019-10-21 02:19:00\t00000000\t-\t数据\\\n"
-            "600\t8\t" + compressed + "\t2024-02-29 23:59:58\t964cd2dd\t-\t数据\\说明.txt\n"
+            "0\t0\t0\t2019-10-21 02:19:00\t00000000\t-\t数据/\n"
+            "600\t8\t" + compressed + "\t2024-02-29 23:59:58\t964cd2dd\t-\t数据/说明.txt\n"
             "1\t0\t1\t1980-01-01 00:00:00\t8cdc1683\t-\tplain\n");
   EXPECT_EQ(run.err, "");
+}
+
+TEST(ZipExtractList, VerboseAddsTheComments) {
+  ScratchDir dir;
+  RunPythonOrFail(
+      "import zipfile\n"
+      "with zipfile.ZipFile('c.zip', 'w') as z:\n"
+      "    z.comment = 'release 2\\nof 数据'.encode('gbk')\n"
+      "    z.writestr('d/a.txt', 'a')\n"
+      "    info = zipfile.ZipInfo('d/b.txt')\n"
+      "    info.comment = b'note\\x1b[2J'\n"
+      "    z.writestr(info, 'b')\n",
+      dir.Path());
+  ToolRun run = ZipExtract("-l -v c.zip", dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("archive comment: release 2\\x0aof 数据\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\t-\td/a.txt\t\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\t-\td/b.txt\tnote\\x1b[2J\n"), std::string::npos) << run.out;
+  // Without -v neither comment shows.
+  EXPECT_EQ(ZipExtract("-l c.zip", dir).out.find("note"), std::string::npos);
+}
+
+TEST(ZipExtractList, MessagesShowPathsWithSlashes) {
+  ScratchDir dir;
+  for (const char* command : {"-l /nonexistent/x.zip", "--threads 1 /nonexistent/x.zip out",
+                              "--threads 2 /nonexistent/x.zip out"}) {
+    ToolRun run = ZipExtract(command, dir);
+    EXPECT_EQ(run.exitCode, 2) << command;
+    EXPECT_EQ(run.err.rfind("zip-extract: Cannot open file \"/nonexistent/x.zip\". ", 0), 0u) << run.err;
+  }
 }
 
 TEST(ZipExtractList, EncryptedEntriesAreMarked) {

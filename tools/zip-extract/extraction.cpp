@@ -1,9 +1,11 @@
 #include "tools/zip-extract/extraction.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/encoding.h"
 #include "platform/paths.h"
+#include "tools/zip-extract/parallel.h"
 #include "zip/containers/utilities.h"
 
 namespace zip_extract {
@@ -44,8 +46,7 @@ std::string SkipReason(zip::TSkipReason reason, zip::TUZOverwriteMode mode) {
 
 }  // namespace
 
-int ExtractArchive(const Options& options, Terminal& terminal) {
-  zip::TZipExtractor zip;
+void Configure(zip::TZipExtractor& zip, const Options& options) {
   // The updater's configuration, then the command line's changes.
   zip.RecreateDirs = !options.junkPaths;
   zip.OverwriteMode = options.overwrite;
@@ -61,22 +62,15 @@ int ExtractArchive(const Options& options, Terminal& terminal) {
   // names of two characters alone (they stand for a root there), so a short
   // relative DESTDIR such as "d1" would not be made: it is made here first.
   zip::ForceDirs(platform::ExpandFileName(zip.DestDir()));
+}
 
-  int32_t selected = 0;
-  int32_t problems = 0;
-  std::string current;
-  zip.OnStartUnZipInfo = [&](zip::TZipExtractor*, int32_t files, int64_t, bool&) { selected = files; };
-  if (terminal.ShowsProgress()) {
-    zip.OnStartUnZip = [&](zip::TZipExtractor*, int32_t, std::string& fname, bool&) {
-      current = platform::GbkToUtf8(platform::ExtractFileName(fname));
-    };
-    zip.OnTotalPercentDone = [&](zip::TZipExtractor*, int32_t percent) { terminal.Progress(percent, current); };
-  }
-  zip.OnSkippingFile = [&](zip::TZipExtractor*, zip::TSkipReason reason, const std::string& fname, int32_t, bool&) {
+void WatchProblems(zip::TZipExtractor& zip, const Options& options, int32_t& problems, ReportSink sink) {
+  zip.OnSkippingFile = [&problems, sink, mode = options.overwrite](zip::TZipExtractor*, zip::TSkipReason reason,
+                                                                   const std::string& fname, int32_t index, bool&) {
     ++problems;
-    terminal.Report("zip-extract: skipped " + Shown(fname) + ": " + SkipReason(reason, options.overwrite));
+    sink(index, "zip-extract: skipped " + Shown(fname) + ": " + SkipReason(reason, mode));
   };
-  zip.OnBadCRC = [&](zip::TZipExtractor* sender, int32_t calc, int32_t stored, int32_t index) {
+  zip.OnBadCRC = [&problems, sink](zip::TZipExtractor* sender, int32_t calc, int32_t stored, int32_t index) {
     ++problems;
     const zip::TZipHeaderInfo& entry = *sender->SortedEntries()->Entry(index);
     // Matching CRCs: the data were cut short, ran on, or have a method this
@@ -87,34 +81,67 @@ int ExtractArchive(const Options& options, Terminal& terminal) {
     else
       std::snprintf(why, sizeof why, "CRC-32 computed %08x, stored %08x", static_cast<unsigned>(calc),
                     static_cast<unsigned>(stored));
-    terminal.Report("zip-extract: failed " + Shown(entry.Directory() + entry.FileName()) + ": the data do not check out (" +
+    sink(index, "zip-extract: failed " + Shown(entry.Directory() + entry.FileName()) + ": the data do not check out (" +
                     why + "); not extracted, an existing file is kept");
   };
+}
 
+void WatchPassword(zip::TZipExtractor& zip, const Options& options, Terminal& terminal, KnownPassword& known) {
   if (options.password) {
     zip.Password = *options.password;
-  } else if (!options.quiet && terminal.CanAsk()) {
-    // Asked when the first encrypted entry comes; a wrong answer brings the
-    // question back, an empty one (or the end of the input) gives up.
-    zip.OnBadPassword = [&](zip::TZipExtractor* sender, int32_t index, std::string& password) {
-      const zip::TZipHeaderInfo& entry = *sender->SortedEntries()->Entry(index);
-      std::string name = Shown(entry.Directory() + entry.FileName());
-      std::string prompt = sender->Password.empty() ? "" : "wrong password. ";
-      std::optional<std::string> answer = terminal.AskSecret(prompt + "Password for " + name + ": ");
-      if (answer && !answer->empty()) password = *answer;
-    };
+    return;
   }
+  if (options.quiet || !terminal.CanAsk()) return;
+  // Asked when the first encrypted entry comes; a wrong answer brings the
+  // question back, an empty one (or the end of the input) gives up. What
+  // the user typed for one engine is tried by the others before they ask.
+  zip.OnBadPassword = [&terminal, &known](zip::TZipExtractor* sender, int32_t index, std::string& password) {
+    std::lock_guard lock(known.mutex);
+    if (!known.text.empty() && known.text != sender->Password) {
+      password = known.text;
+      return;
+    }
+    const zip::TZipHeaderInfo& entry = *sender->SortedEntries()->Entry(index);
+    std::string name = Shown(entry.Directory() + entry.FileName());
+    std::string prompt = sender->Password.empty() ? "" : "wrong password. ";
+    std::optional<std::string> answer = terminal.AskSecret(prompt + "Password for " + name + ": ");
+    if (answer && !answer->empty()) password = known.text = *answer;
+  };
+}
 
-  int32_t extracted = zip.UnZip();
+int Conclude(const Tally& tally, const Options& options, Terminal& terminal) {
   terminal.EndProgress();
   // Directory entries that would lie outside the destination are passed
   // over without an event; they still count as not extracted.
-  int32_t unreported = selected - extracted - problems;
+  int32_t unreported = tally.selected - tally.extracted - tally.problems;
   if (unreported > 0)
     terminal.Report("zip-extract: " + std::to_string(unreported) +
                     " directory entries that would lie outside the destination were passed over");
-  if (!options.quiet) std::printf("%d of %d entries extracted\n", extracted, selected);
-  return extracted == selected && problems == 0 ? kExitOk : kExitIncomplete;
+  if (!options.quiet) std::printf("%d of %d entries extracted\n", tally.extracted, tally.selected);
+  return tally.extracted == tally.selected && tally.problems == 0 ? kExitOk : kExitIncomplete;
+}
+
+int ExtractArchive(const Options& options, Terminal& terminal) {
+  return options.threads > 1 ? ExtractInParallel(options, terminal) : ExtractWithOneEngine(options, terminal);
+}
+
+int ExtractWithOneEngine(const Options& options, Terminal& terminal) {
+  zip::TZipExtractor zip;
+  Configure(zip, options);
+  Tally tally;
+  std::string current;
+  zip.OnStartUnZipInfo = [&](zip::TZipExtractor*, int32_t files, int64_t, bool&) { tally.selected = files; };
+  if (terminal.ShowsProgress()) {
+    zip.OnStartUnZip = [&](zip::TZipExtractor*, int32_t, std::string& fname, bool&) {
+      current = platform::GbkToUtf8(platform::ExtractFileName(fname));
+    };
+    zip.OnTotalPercentDone = [&](zip::TZipExtractor*, int32_t percent) { terminal.Progress(percent, current); };
+  }
+  WatchProblems(zip, options, tally.problems, [&](int32_t, const std::string& line) { terminal.Report(line); });
+  KnownPassword known;
+  WatchPassword(zip, options, terminal, known);
+  tally.extracted = zip.UnZip();
+  return Conclude(tally, options, terminal);
 }
 
 }  // namespace zip_extract

@@ -22,20 +22,25 @@ std::string DosDateTimeText(uint32_t value) {
 
 }  // namespace
 
-void ListArchive(const std::string& archive, std::FILE* out) {
+void ListArchive(const std::string& archive, bool withComments, std::FILE* out) {
   zip::TZipExtractor extractor;
   extractor.SetZipName(platform::FromOsPath(archive));
   extractor.LoadDirectory();
   // LoadDirectory leaves an incomplete archive to the next open, which
   // reports it.
   extractor.OpenArchive();
+  // Comments are shown on one line, their line breaks escaped like any
+  // other control character.
+  if (withComments) std::fprintf(out, "archive comment: %s\n", Printable(platform::GbkToUtf8(extractor.LoadArchiveComment())).c_str());
   zip::TSortedZip& entries = *extractor.SortedEntries();
   for (int32_t i = 0; i < entries.Count(); ++i) {
     const zip::TZipHeaderInfo& entry = *entries.Entry(i);
-    std::string name = Printable(platform::GbkToUtf8(entry.Directory() + entry.FileName()));
-    std::fprintf(out, "%" PRId64 "\t%u\t%" PRId64 "\t%s\t%08" PRIx32 "\t%c\t%s\n", entry.UncompressedSize(),
+    std::string name = Printable(platform::ToOsPath(entry.Directory() + entry.FileName()));
+    std::fprintf(out, "%" PRId64 "\t%u\t%" PRId64 "\t%s\t%08" PRIx32 "\t%c\t%s", entry.UncompressedSize(),
                  unsigned{entry.CompressionMethod}, entry.CompressedSize(), DosDateTimeText(entry.FileDateTime).c_str(),
                  entry.Crc32, entry.Encrypted() ? 'E' : '-', name.c_str());
+    if (withComments) std::fprintf(out, "\t%s", Printable(platform::GbkToUtf8(extractor.LoadEntryComment(i))).c_str());
+    std::fputc('\n', out);
   }
   extractor.CloseArchive();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/encoding.h"
+#include "platform/paths.h"
 #include "tools/zip-extract/extraction.h"
 #include "tools/zip-extract/listing.h"
 #include "tools/zip-extract/options.h"
@@ -28,14 +28,15 @@ int main(int argc, char** argv) {
   terminal.InstallMessageBox();
   try {
     if (options.list) {
-      ListArchive(options.archive, stdout);
+      ListArchive(options.archive, options.verbose, stdout);
       return kExitOk;
     }
     return ExtractArchive(options, terminal);
   } catch (const std::exception& error) {
-    // Engine texts are GBK inside the program (file names in platform errors).
+    // Engine texts are GBK inside the program, with the file names of
+    // platform errors in the internal form.
     terminal.EndProgress();
-    std::fprintf(stderr, "zip-extract: %s\n", Printable(platform::GbkToUtf8(error.what())).c_str());
+    std::fprintf(stderr, "zip-extract: %s\n", Printable(platform::ToOsPath(error.what())).c_str());
     return kExitFailed;
   }
 }

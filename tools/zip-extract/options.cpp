@@ -1,5 +1,8 @@
 #include "tools/zip-extract/options.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 
 namespace zip_extract {
@@ -16,7 +19,25 @@ zip::TUZOverwriteMode OverwriteModeNamed(const std::string& name) {
   return found->second;
 }
 
+int ThreadCount(const std::string& text) {
+  size_t end = 0;
+  int count = 0;
+  try {
+    count = std::stoi(text, &end);
+  } catch (const std::exception&) {
+    end = 0;
+  }
+  if (end == 0 || end != text.size() || count < 1 || count > kMaxThreads)
+    throw UsageError("--threads takes a number from 1 to " + std::to_string(kMaxThreads));
+  return count;
+}
+
 }  // namespace
+
+int DefaultThreads() {
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<int>(std::clamp<long>(online, 1, kMaxThreads));
+}
 
 Options ParseOptions(const std::vector<std::string>& words) {
   Options options;
@@ -47,6 +68,10 @@ Options ParseOptions(const std::vector<std::string>& words) {
       options.password = value();
     else if (word == "-q")
       options.quiet = true;
+    else if (word == "-v")
+      options.verbose = true;
+    else if (word == "--threads")
+      options.threads = ThreadCount(value());
     else if (word.size() > 1 && word[0] == '-')
       throw UsageError("unknown option " + word);
     else

@@ -17,7 +17,7 @@ constexpr int kExitFailed = 2;      // the run ended with an error, or the comma
 
 constexpr const char* kUsage =
     "usage: zip-extract [options] ARCHIVE [DESTDIR]\n"
-    "       zip-extract -l ARCHIVE\n"
+    "       zip-extract -l [-v] ARCHIVE\n"
     "\n"
     "Extracts the entries of ARCHIVE into DESTDIR (default: the current directory)\n"
     "the way the updater installs an update: stored directories are recreated and\n"
@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "\n"
     "  -l              list the entries instead: size, method, compressed size, date\n"
     "                  and time, CRC-32, E for an encrypted entry, name (TAB-separated)\n"
+    "  -v              with -l: the archive's comment first, and each entry's comment\n"
+    "                  as a last field\n"
     "  -o MODE         an existing file is: prompt (asked about on the terminal; kept\n"
     "                  when nobody can answer), always (replaced; the default), never\n"
     "                  (kept), newer (replaced when the entry is newer), older (replaced\n"
@@ -44,15 +46,22 @@ constexpr const char* kUsage =
     "                  wrong one; an empty answer skips the entry. With -q, or\n"
     "                  without a terminal, encrypted entries are skipped\n"
     "  -q              no progress bar and no summary\n"
+    "  --threads N     extract with N threads (1 to 8; default: the processors online,\n"
+    "                  at most 8); the result and the reports are the same as with 1\n"
     "  --help          this text\n"
     "\n"
     "Skipped and failed entries are reported on standard error. Exit status: 0 when\n"
     "every selected entry was extracted, 1 when some were skipped or failed, 2 when\n"
     "the run ended with an error (the archive unreadable, a full disk, ...).\n";
 
+constexpr int kMaxThreads = 8;
+// The processors online, at most kMaxThreads.
+int DefaultThreads();
+
 struct Options {
   bool help = false;
   bool list = false;
+  bool verbose = false;  // -l -v: with the comments
   std::string archive;       // as given (the system's path)
   std::string destDir = ".";  // as given
   zip::TUZOverwriteMode overwrite = zip::Always;
@@ -63,6 +72,7 @@ struct Options {
   bool replaceReadOnly = true;
   std::optional<std::string> password;
   bool quiet = false;
+  int threads = DefaultThreads();
 };
 
 class UsageError : public std::runtime_error {

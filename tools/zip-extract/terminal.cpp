@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/encoding.h"
+#include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "tools/zip-extract/printable.h"
 
@@ -39,14 +40,23 @@ void Terminal::InstallMessageBox() {
   });
 }
 
+std::string Terminal::MessageLine(const std::string& text, const std::string& caption) {
+  return "zip-extract: " + Printable(platform::ToOsPath(caption.empty() ? text : caption + ": " + text));
+}
+
+bool Terminal::IsQuestion(unsigned flags) {
+  return (flags & 0x0F) == platform::MB_YESNO || (flags & 0x0F) == platform::MB_OKCANCEL;
+}
+
 int Terminal::Ask(const std::string& text, const std::string& caption, unsigned flags) {
-  std::string line = Printable(platform::GbkToUtf8(caption.empty() ? text : caption + ": " + text));
-  bool question = (flags & 0x0F) == platform::MB_YESNO || (flags & 0x0F) == platform::MB_OKCANCEL;
+  std::lock_guard lock(mutex_);
+  std::string line = Printable(platform::ToOsPath(caption.empty() ? text : caption + ": " + text));
+  bool question = IsQuestion(flags);
   Erase();
   if (!question || !::isatty(STDIN_FILENO)) {
     // Nobody to ask: the answer a message box would get by default.
     int answer = platform::DefaultAnswer(text, flags);
-    if (!question) std::fprintf(stderr, "zip-extract: %s\n", line.c_str());
+    if (!question) std::fprintf(stderr, "%s\n", MessageLine(text, caption).c_str());
     Draw();
     return answer;
   }
@@ -69,6 +79,7 @@ bool Terminal::CanAsk() const { return ::isatty(STDIN_FILENO) != 0; }
  */
 std::optional<std::string> Terminal::AskSecret(const std::string& prompt) {
   if (!CanAsk()) return std::nullopt;
+  std::lock_guard lock(mutex_);
   termios saved{};
   bool echoOff = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (echoOff) {
@@ -90,6 +101,7 @@ std::optional<std::string> Terminal::AskSecret(const std::string& prompt) {
 
 void Terminal::Progress(int percent, const std::string& name) {
   if (!showBar_) return;
+  std::lock_guard lock(mutex_);
   std::string shown = Printable(name);
   if (percent == percent_ && shown == name_) return;
   percent_ = percent;
@@ -98,12 +110,14 @@ void Terminal::Progress(int percent, const std::string& name) {
 }
 
 void Terminal::Report(const std::string& line) {
+  std::lock_guard lock(mutex_);
   Erase();
   std::fprintf(stderr, "%s\n", Printable(line).c_str());
   Draw();
 }
 
 void Terminal::EndProgress() {
+  std::lock_guard lock(mutex_);
   Erase();
   percent_ = -1;
 }

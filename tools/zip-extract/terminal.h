@@ -1,8 +1,10 @@
 // The terminal side of an extraction: the engine's questions, the progress
 // bar and the report lines, all on standard error, with the control
-// characters of archive names shown escaped.
+// characters of archive names shown escaped. Several threads may use one
+// Terminal: a question, a report or a redraw is done whole before the next.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,12 +37,17 @@ class Terminal {
   void Report(const std::string& line);
   // Removes the bar.
   void EndProgress();
+  // The line a message (GBK, internal paths) is shown as when nobody is asked.
+  static std::string MessageLine(const std::string& text, const std::string& caption);
+  // Whether a message box of these flags asks something (Yes/No, OK/Cancel).
+  static bool IsQuestion(unsigned flags);
 
  private:
   int Ask(const std::string& text, const std::string& caption, unsigned flags);
   void Erase();
   void Draw();
 
+  std::mutex mutex_;
   bool showBar_;
   bool barShown_ = false;
   int percent_ = -1;

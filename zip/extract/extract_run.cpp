@@ -102,7 +102,8 @@ void TExtractRun::ExtractSelected() {
 /*
  * Every entry is visited once: directory entries are passed over unless
  * directories are recreated, and with DoAll off an entry is selected by the
- * first FilesList pattern that matches its Directory and FileName.  Stored
+ * first FilesList pattern that matches its Directory and FileName (or by
+ * SelectEntry alone, when that is set).  Stored
  * names use "\" as the separator, so patterns must too; the matcher lowers
  * the letters A to Z of both sides.
  */
@@ -112,13 +113,13 @@ void TExtractRun::SelectEntries() {
   for (int32_t i = 0; i < entries->Count(); ++i) {
     if (zip_.DoProcessMessages) state_->PumpMessages();
     TZipHeaderInfo& entry = *entries->Entry(i);
-    entry.Selected = zip_.DoAll;
+    entry.Selected = zip_.SelectEntry ? zip_.SelectEntry(i, entry) : zip_.DoAll;
     if (entry.IsDirectory() && !zip_.RecreateDirs) {
       entry.Selected = false;
       --toDo_;
       continue;
     }
-    if (!zip_.DoAll) {
+    if (!zip_.DoAll && !zip_.SelectEntry) {
       std::string name = entry.Directory() + entry.FileName();
       for (const std::string& pattern : zip_.FilesList) {
         if (WildcardMatch(pattern, name)) {
