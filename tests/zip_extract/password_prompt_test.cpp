@@ -93,7 +93,7 @@ class TerminalSession {
 TEST(ZipExtractPassword, AskedOnTheTerminalWithoutEchoAndAgainAfterAWrongOne) {
   ScratchDir dir;
   RunOrFail("printf secret > s.txt && printf other > t.txt && zip -q -P 'right pw' e.zip s.txt t.txt", dir.Path());
-  TerminalSession session({"e.zip", "out"}, dir.Path());
+  TerminalSession session({"--threads", "1", "e.zip", "out"}, dir.Path());
   ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.WaitFor("Password for s.txt: ")) << session.Seen();
   session.Type("guess\n");
@@ -106,6 +106,29 @@ TEST(ZipExtractPassword, AskedOnTheTerminalWithoutEchoAndAgainAfterAWrongOne) {
   EXPECT_EQ(session.Seen().find("Password for t.txt"), std::string::npos) << session.Seen();
   EXPECT_EQ(ReadFile(dir / "out/s.txt"), "secret");
   EXPECT_EQ(ReadFile(dir / "out/t.txt"), "other");
+}
+
+// Several engines ask one at a time and take what the user typed for
+// another: a wrong answer and the right one are asked for once each,
+// whichever entry comes first.
+TEST(ZipExtractPassword, EnginesOfOneRunShareTheAnswers) {
+  ScratchDir dir;
+  RunOrFail("for f in a b c d e f; do printf \"$f data\" > $f.txt; done && zip -q -P 'right pw' e.zip ?.txt",
+            dir.Path());
+  TerminalSession session({"--threads", "4", "e.zip", "out"}, dir.Path());
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitFor("Password for ")) << session.Seen();
+  session.Type("guess\n");
+  ASSERT_TRUE(session.WaitFor("wrong password. Password for ")) << session.Seen();
+  session.Type("right pw\n");
+  EXPECT_EQ(session.Finish(), 0) << session.Seen();
+  size_t questions = 0;
+  for (size_t at = session.Seen().find("Password for "); at != std::string::npos;
+       at = session.Seen().find("Password for ", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 2u) << session.Seen();
+  for (const char* name : {"a", "b", "c", "d", "e", "f"})
+    EXPECT_EQ(ReadFile(dir / (std::string("out/") + name + ".txt")), std::string(name) + " data");
 }
 
 TEST(ZipExtractPassword, AnEmptyAnswerSkipsTheEntryAndQuietOrPOptionsNeverAsk) {
