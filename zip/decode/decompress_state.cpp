@@ -24,6 +24,14 @@ TDecompressState::TDecompressState(TDecompressHost& host)
       OutPtr(OutBuf),
       host_(host) {}
 
+void TDecompressState::BeginEntry(platform::TStream& out) {
+  const TZipHeaderInfo& entry = host_.WorkEntry();
+  CompressedLeft = entry.CompressedSize();
+  TargetSize = entry.UncompressedSize();
+  ResetForEntry();
+  OutStream = &out;
+}
+
 void TDecompressState::ResetForEntry() {
   InPtr = InBuf;
   InCount = 0;
