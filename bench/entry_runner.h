@@ -33,10 +33,7 @@ inline void RunEntry(benchmark::State& state, const std::string& data, uint16_t 
     host.entry.Flags = flags;
     host.entry.StoredUncompressedSize = static_cast<uint32_t>(kSize);
     host.entry.SetCompressedSize(static_cast<int64_t>(data.size()));
-    decoder.ResetForEntry();
-    decoder.CompressedLeft = static_cast<int64_t>(data.size());
-    decoder.TargetSize = static_cast<int64_t>(kSize);
-    decoder.OutStream = &out;
+    decoder.BeginEntry(out);
     routine(decoder);
     benchmark::DoNotOptimize(decoder.Crc);
   }

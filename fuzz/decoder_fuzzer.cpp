@@ -48,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.entry.Flags = static_cast<uint16_t>(variant & 0x07);
   host.entry.StoredUncompressedSize = static_cast<uint32_t>(declared);
   host.entry.SetCompressedSize(static_cast<int64_t>(compressed.size()));
-  state.ResetForEntry();
-  state.CompressedLeft = static_cast<int64_t>(compressed.size());
-  state.TargetSize = declared;
-  state.OutStream = &out;
+  state.BeginEntry(out);
   try {
     zip::MethodRoutine(host.entry.CompressionMethod)(state);
   } catch (const zip::EZipExtractorError&) {

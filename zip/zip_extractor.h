@@ -34,6 +34,17 @@ enum TIncompleteZipMode : uint8_t {
   izAssumeNotAZip = 2,  // the file is no archive
 };
 
+// Why the last directory read failed. Several reasons reach the user as the
+// same text; the engine keeps which one it was.
+enum TDirectoryFailure : uint8_t {
+  dfNone = 0,
+  dfIncomplete = 1,          // no end record, taken for a part of a multi-part archive
+  dfNotAZip = 2,             // no end record, taken for no archive at all
+  dfNoLocalHeaders = 3,      // the directory was to be rebuilt, but no local header was found
+  dfPartOutOfRange = 4,      // the end record names a part beyond the last possible one
+  dfBadCentralHeader = 5,    // a central header of a multi-part archive is unreadable
+};
+
 // How the parts of an archive are stored.
 enum TVolumeMode : uint8_t {
   vmSingle = 0,      // one file
@@ -189,6 +200,7 @@ class TZipExtractor : public platform::TPersistent {
   static constexpr int32_t kMaxPartCount = INT32_MAX - 1;
   bool ReadingDirectory = false;
   bool Rebuilt = false;  // the directory came from the local headers
+  TDirectoryFailure DirectoryFailure = dfNone;  // set by each directory read
   int32_t StreamBufferSize = kStreamBufferSize;
 
   // ==== Parts of multi-part archives, and messages (zip/parts) ====
@@ -273,6 +285,9 @@ class TZipExtractor : public platform::TPersistent {
 
   // Directory reader steps (zip/directory/read_directory.cpp).
   void ReadEntries(platform::TStream*& stream, bool usingDirectoryFile);
+  // Keeps the reason and throws the exception, with the text, that the user
+  // gets for it.
+  [[noreturn]] void FailDirectoryRead(TDirectoryFailure reason);
   // Closes the file and drops the directory, the end record and the rebuild mark.
   void ForgetArchive();
 

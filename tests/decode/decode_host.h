@@ -90,10 +90,7 @@ struct DecodeRun {
     host.entry.CompressionMethod = method;
     host.entry.StoredUncompressedSize = static_cast<uint32_t>(uncompressedSize);
     host.entry.SetCompressedSize(compressedSize);
-    state.ResetForEntry();
-    state.CompressedLeft = compressedSize;
-    state.TargetSize = uncompressedSize;
-    state.OutStream = &out;
+    state.BeginEntry(out);
   }
 
   void Decode() {

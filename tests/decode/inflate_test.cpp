@@ -1,33 +1,17 @@
-// Deflated entries (method 8) made by Python's zlib, and damaged ones.
+// Deflated entries (method 8) made by zlib, and damaged ones.
 #include <gtest/gtest.h>
 
 #include "tests/decode/decode_host.h"
-#include "tests/support/run_command.h"
 #include "tests/support/sample_data.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/expect_throw.h"
 #include "zip/errors.h"
 
 namespace decode_test {
 namespace {
 
+using testing_support::Deflate;
 using testing_support::SampleNoise;
 using testing_support::SampleText;
-
-// A raw Deflate stream (no zlib wrapper), as a ZIP writer stores it.
-std::string RawDeflate(const std::string& data, int level) {
-  testing_support::ScratchDir dir;
-  testing_support::WriteFile(dir / "in", data);
-  testing_support::RunOrFail(
-      "/usr/bin/python3 -c " +
-          testing_support::ShellQuote("import sys, zlib\n"
-                                      "c = zlib.compressobj(int(sys.argv[1]), zlib.DEFLATED, -15)\n"
-                                      "data = open('in', 'rb').read()\n"
-                                      "open('out', 'wb').write(c.compress(data) + c.flush())\n") +
-          " " + std::to_string(level),
-      dir.Path());
-  return testing_support::ReadFile(dir / "out");
-}
 
 // A non-final stored Deflate block holding data (at most 65,535 bytes).
 std::string StoredBlock(const std::string& data, bool final) {
@@ -70,7 +54,7 @@ TEST(InflateEntry, DecodesWhatZlibDeflatedAtEveryLevel) {
   for (const Case& c : cases) {
     for (int level : {0, 1, 6, 9}) {
       SCOPED_TRACE(c.name + ", level " + std::to_string(level));
-      std::string compressed = RawDeflate(c.data, level);
+      std::string compressed = Deflate(c.data, level);
       DecodeRun run({compressed}, 8, static_cast<int64_t>(c.data.size()));
       run.Decode();
       EXPECT_EQ(run.Output(), c.data);
@@ -87,7 +71,7 @@ TEST(InflateEntry, DecodesWhatZlibDeflatedAtEveryLevel) {
 
 TEST(InflateEntry, BytesAfterTheStreamEndAreIgnoredAndNotRead) {
   std::string data = SampleText(20000);
-  std::string compressed = RawDeflate(data, 6);
+  std::string compressed = Deflate(data, 6);
   ASSERT_LT(compressed.size(), 32768u);
   std::string junk = SampleNoise(100000);
   DecodeRun run({compressed + junk}, 8, 20000);
@@ -101,7 +85,7 @@ TEST(InflateEntry, BytesAfterTheStreamEndAreIgnoredAndNotRead) {
 
 TEST(InflateEntry, EncryptedBlocksAreDecryptedBeforeZlibSeesThem) {
   std::string data = SampleNoise(50000);
-  std::string cipher = XorWith(RawDeflate(data, 1), 0xA7);
+  std::string cipher = XorWith(Deflate(data, 1), 0xA7);
   DecodeRun run({cipher}, 8, 50000);
   run.host.entry.Flags = 1;
   run.host.key = 0xA7;
@@ -122,13 +106,13 @@ TEST(InflateEntry, ACorruptBlockEndsWithTheZlibError) {
 
 TEST(InflateEntry, OutputLargerThanDeclaredStopsAtTheFlushThatWouldPassIt) {
   std::string data = SampleText(100000);
-  DecodeRun run({RawDeflate(data, 6)}, 8, 40000);
+  DecodeRun run({Deflate(data, 6)}, 8, 40000);
   EXPECT_THROW(run.Decode(), zip::EBiggerThanUncompressed);
   EXPECT_EQ(run.Output(), data.substr(0, 32768));
 }
 
 TEST(InflateEntry, AnArchiveShorterThanTheEntryIsAPrematureEnd) {
-  std::string compressed = RawDeflate(SampleNoise(100000), 6);
+  std::string compressed = Deflate(SampleNoise(100000), 6);
   DecodeRun run({compressed.substr(0, 50000)}, 8, 100000, static_cast<int64_t>(compressed.size()));
   EXPECT_THROW_TEXT(run.Decode(), zip::EFatalUnzipError, "Premature end of file reached");
 }
@@ -148,7 +132,7 @@ TEST(InflateEntry, AStreamThatWantsMoreThanTheEntryHoldsFailsAtOnce) {
 // when the cut leaves no byte at all; never by hanging or by a long run.
 TEST(InflateEntry, TruncatedStreamsFailAtOnce) {
   std::string data = SampleText(70000, 9);
-  std::string compressed = RawDeflate(data, 6);
+  std::string compressed = Deflate(data, 6);
   for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, size_t{5}, size_t{100}, compressed.size() / 2,
                      compressed.size() - 1}) {
     SCOPED_TRACE(cut);

@@ -243,6 +243,7 @@ TEST(Component, EndRecordEdges) {
         break;
       case kIncomplete:
         EXPECT_THROW(LoadArchive(extractor, dir / "e.zip"), zip::EIncompleteZip);
+        EXPECT_EQ(extractor.DirectoryFailure, zip::dfIncomplete);
         break;
       case kBad:
         try {
@@ -252,6 +253,7 @@ TEST(Component, EndRecordEdges) {
           EXPECT_STREQ(error.what(), "Not a valid zip file!");
         }
         EXPECT_EQ(extractor.ZipName(), "");
+        EXPECT_EQ(extractor.DirectoryFailure, zip::dfPartOutOfRange);
         break;
       case kPartMissing:
         EXPECT_THROW(LoadArchive(extractor, dir / "e.zip"), platform::EFOpenError);
@@ -279,10 +281,33 @@ TEST(Component, FailedReadForgetsTheArchiveButIncompleteKeepsTheName) {
   zip::TZipExtractor incomplete;
   EXPECT_THROW(LoadArchive(incomplete, dir / "n.zip"), zip::EIncompleteZip);
   EXPECT_FALSE(incomplete.ZipName().empty());
+  EXPECT_EQ(incomplete.DirectoryFailure, zip::dfIncomplete);
+  // A sound read that follows forgets the reason.
+  WriteFile(dir / "sound.zip", EndRecordOnly(0, 0));
+  LoadArchive(incomplete, dir / "sound.zip");
+  EXPECT_EQ(incomplete.DirectoryFailure, zip::dfNone);
 
   zip::TZipExtractor missing;
   EXPECT_THROW(LoadArchive(missing, dir / "absent.zip"), platform::EFOpenError);
   EXPECT_TRUE(missing.ZipName().empty());
+}
+
+// A part cannot be rebuilt from its local headers alone.
+TEST(Component, UnreadableCentralHeaderOfAPartFailsTheRead) {
+  ScratchDir dir;
+  Bytes archive;
+  archive.Raw(std::string(zip::layout::central::kSize, 'x'));
+  archive.U32(zip::layout::kEndRecordSignature).U16(1).U16(1).U16(1).U16(1);
+  archive.U32(zip::layout::central::kSize).U32(0).U16(0);
+  WriteFile(dir / "last.zip", archive.Str());
+  zip::TZipExtractor extractor;
+  try {
+    LoadArchive(extractor, dir / "last.zip");
+    ADD_FAILURE() << "read a part with a broken central header";
+  } catch (const zip::EBadZipFile& error) {
+    EXPECT_STREQ(error.what(), "Not a valid zip file!");
+  }
+  EXPECT_EQ(extractor.DirectoryFailure, zip::dfBadCentralHeader);
 }
 
 TEST(Component, AssignCopiesTheSettingsButNotTheDirectory) {

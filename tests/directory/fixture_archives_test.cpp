@@ -54,10 +54,11 @@ TEST(FixtureArchives, MalformedFileFailsAsItsReadingModeSays) {
     zip::TIncompleteZipMode mode;
     std::string message;
     bool nameKept;
+    zip::TDirectoryFailure failure;
   };
-  for (const Case& c : {Case{zip::izAssumeMulti, "Incomplete Zip File", true},
-                        Case{zip::izAssumeNotAZip, "Not a valid zip file!", false},
-                        Case{zip::izAssumeBad, "Not a valid zip file!", false}}) {
+  for (const Case& c : {Case{zip::izAssumeMulti, "Incomplete Zip File", true, zip::dfIncomplete},
+                        Case{zip::izAssumeNotAZip, "Not a valid zip file!", false, zip::dfNotAZip},
+                        Case{zip::izAssumeBad, "Not a valid zip file!", false, zip::dfNoLocalHeaders}}) {
     SCOPED_TRACE(c.mode);
     zip::TZipExtractor extractor;
     extractor.IncompleteZipMode = c.mode;
@@ -71,6 +72,7 @@ TEST(FixtureArchives, MalformedFileFailsAsItsReadingModeSays) {
       EXPECT_EQ(c.mode == zip::izAssumeBad, dynamic_cast<const zip::EBadZipFile*>(&error) != nullptr);
     }
     EXPECT_EQ(!extractor.ZipName().empty(), c.nameKept);
+    EXPECT_EQ(extractor.DirectoryFailure, c.failure);
     EXPECT_EQ(extractor.Entries(), nullptr);
   }
 }

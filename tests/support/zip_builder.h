@@ -36,10 +36,11 @@ inline uint32_t Crc32(const std::string& bytes) {
   return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
-// Raw Deflate (no zlib wrapper) at zlib's default level.
-inline std::string Deflate(const std::string& bytes) {
+// Raw Deflate (no zlib wrapper), as a ZIP writer stores it; zlib's default
+// level unless another (0 to 9) is asked for.
+inline std::string Deflate(const std::string& bytes, int level = Z_DEFAULT_COMPRESSION) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2 failed");
   std::string out(deflateBound(&stream, bytes.size()), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));

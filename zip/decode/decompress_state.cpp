@@ -7,6 +7,7 @@
 
 #include "platform/ui_hooks.h"
 #include "zip/errors.h"
+#include "zip/records/record_layouts.h"
 
 namespace zip {
 
@@ -22,6 +23,14 @@ TDecompressState::TDecompressState(TDecompressHost& host)
       InPtr(InBuf),
       OutPtr(OutBuf),
       host_(host) {}
+
+void TDecompressState::BeginEntry(platform::TStream& out) {
+  const TZipHeaderInfo& entry = host_.WorkEntry();
+  CompressedLeft = entry.CompressedSize();
+  TargetSize = entry.UncompressedSize();
+  ResetForEntry();
+  OutStream = &out;
+}
 
 void TDecompressState::ResetForEntry() {
   InPtr = InBuf;
@@ -123,7 +132,7 @@ void TDecompressState::FlushOutput() {
   if (OutCount == 0) return;
   uint16_t n = OutCount;
   TZipHeaderInfo& entry = host_.WorkEntry();
-  if (entry.Encrypted() && entry.CompressionMethod == 0) host_.DecryptStoredBlock(OutBuf, n);
+  if (entry.Encrypted() && entry.CompressionMethod == layout::cmStored) host_.DecryptStoredBlock(OutBuf, n);
   if (static_cast<int64_t>(BytesWritten + n) > entry.UncompressedSize())
     throw EBiggerThanUncompressed(texts::kBiggerThanUncompressed);
   if (OutStream->Write(OutBuf, n) < n) throw ECantWriteUCF(texts::kCantWriteUCF);

@@ -4,9 +4,9 @@
 // the output buffer with its flush (size guard, write, CRC-32, progress).
 //
 // Before a method routine is called the driver puts the archive stream at
-// the entry's first compressed byte, sets CompressedLeft and WorkEntry's
-// CompressedSize to the number of compressed bytes, TargetSize to the
-// uncompressed size, opens OutStream at position 0 and calls ResetForEntry.
+// the entry's first compressed byte, sets WorkEntry's CompressedSize to the
+// number of compressed bytes, opens the output stream at position 0 and
+// calls BeginEntry.
 // A routine returns with every byte it produced passed through FlushOutput,
 // so Crc covers the whole output.
 #pragma once
@@ -37,10 +37,10 @@ class TDecompressState {
 
   TDecompressHost& Host() const { return host_; }
 
-  // The per-entry guarantees: counters and bit buffer 0, pointers at the
-  // buffer starts, CRC register all ones. CompressedLeft, TargetSize and
-  // OutStream are the driver's to set.
-  void ResetForEntry();
+  // Prepares the state for WorkEntry, written to out: CompressedLeft and
+  // TargetSize from the entry's sizes, then the per-entry guarantees of
+  // ResetForEntry.
+  void BeginEntry(platform::TStream& out);
 
   // 8 and the next compressed byte in b, or 0 with b unchanged when the
   // entry's compressed bytes are used up (CompressedLeft keeps falling).
@@ -127,6 +127,10 @@ class TDecompressState {
   uint8_t ByteSlot = 0;
 
  private:
+  // The per-entry guarantees: counters and bit buffer 0, pointers at the
+  // buffer starts, CRC register all ones.
+  void ResetForEntry();
+
   TDecompressHost& host_;
 };
 

@@ -7,24 +7,22 @@
 #include "zip/decode/unreduce.h"
 #include "zip/decode/unshrink.h"
 #include "zip/decode/unstore.h"
+#include "zip/records/record_layouts.h"
 
 namespace zip {
 
 namespace {
 
-// Index = method number. 7 (Tokenize) was never used by any archiver; 9 (Deflate64) and above are
-// not decoded by this engine.
-constexpr std::array<TMethodRoutine, 9> kMethods = {
-    UnStore,      // 0 stored
-    Unshrink,     // 1 shrunk
-    Unreduce,     // 2 reduced, factor 1
-    Unreduce,     // 3 reduced, factor 2
-    Unreduce,     // 4 reduced, factor 3
-    Unreduce,     // 5 reduced, factor 4
-    Explode,      // 6 imploded
-    nullptr,      // 7 tokenized
-    InflateEntry  // 8 deflated
-};
+// Index = method number.
+constexpr std::array<TMethodRoutine, layout::cmDeflated + 1> kMethods = [] {
+  std::array<TMethodRoutine, layout::cmDeflated + 1> table{};
+  table[layout::cmStored] = UnStore;
+  table[layout::cmShrunk] = Unshrink;
+  for (uint16_t m = layout::cmReducedFactor1; m <= layout::cmReducedFactor4; ++m) table[m] = Unreduce;
+  table[layout::cmImploded] = Explode;
+  table[layout::cmDeflated] = InflateEntry;
+  return table;  // cmTokenized stays nullptr
+}();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zip/decode/sliding_window.h"
+#include "zip/records/record_layouts.h"
 
 namespace zip {
 
@@ -14,7 +15,6 @@ constexpr int32_t kFollowerRowSize = 64;  // at most 63 followers per byte value
 constexpr int kFollowerSizeBits = 6;
 constexpr uint8_t kRunEscape = 144;       // DLE: a match or, followed by 0, the byte 144 itself
 constexpr int kMinMatch = 3;
-constexpr uint16_t kFirstReduceMethod = 2;
 
 // Bits of the index into a follower set of each size (0 to 63).
 constexpr std::array<uint8_t, kFollowerRowSize> kFollowerIndexBits = [] {
@@ -127,7 +127,7 @@ int32_t TUnreducer::Expand(uint8_t c) {
  * entry's size.
  */
 void Unreduce(TDecompressState& state) {
-  int factor = state.Host().WorkEntry().CompressionMethod - kFirstReduceMethod + 1;
+  int factor = state.Host().WorkEntry().CompressionMethod - layout::cmReducedFactor1 + 1;
   TUnreducer reduce{state, TSlidingWindow(state, kWindowSize), factor, 0xFF >> factor, state.WorkArea + kWindowSize};
   reduce.ReadFollowerSets();
   auto budget = static_cast<int32_t>(static_cast<uint32_t>(state.TargetSize));

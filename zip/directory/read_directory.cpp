@@ -35,6 +35,7 @@ void SkipExtraAndComment(platform::TStream& stream, const TZipHeaderInfo& entry)
 
 void TZipExtractor::ReadDirectory(platform::TStream& archive) {
   FlagScope reading(ReadingDirectory, true);
+  DirectoryFailure = dfNone;
   DirectoryTime = archiveFile_ ? platform::FileTimeStamp(archiveFile_->Handle()) : 0;
   // Nothing of an earlier read may outlive it: an empty directory left in
   // place would pass for this file's should it have no end record, a
@@ -67,22 +68,22 @@ void TZipExtractor::ReadDirectory(platform::TStream& archive) {
     if (OnInCompleteZip) OnInCompleteZip(this, IncompleteZipMode);
     switch (IncompleteZipMode) {
       case izAssumeMulti:
-        throw EIncompleteZip(texts::kIncompleteZipFile);
+        FailDirectoryRead(dfIncomplete);
       case izAssumeBad:
         if (!RebuildFromLocalHeaders()) {
           ResetArchive();
-          throw EBadZipFile(texts::kNotAValidZipFile);
+          FailDirectoryRead(dfNoLocalHeaders);
         }
         stream = archiveFile_.get();  // after the last local entry: central headers may follow
         break;
       default:
-        throw ENotAZipFile(texts::kNotAValidZipFile);
+        FailDirectoryRead(dfNotAZip);
     }
   } else {
     const uint32_t thisDisk = endRecord_->ThisDisk();
     if (thisDisk >= static_cast<uint32_t>(kMaxPartCount)) {
       ResetArchive();
-      throw EBadZipFile(texts::kNotAValidZipFile);
+      FailDirectoryRead(dfPartOutOfRange);
     }
     CurrentPart = usingDirectoryFile ? 0 : static_cast<int32_t>(thisDisk);
     // Known before any part is opened, so that the last part gets its name.
@@ -185,7 +186,7 @@ void TZipExtractor::ReadEntries(platform::TStream*& stream, bool usingDirectoryF
         entry.reset();
         if (!RebuildFromLocalHeaders()) {
           ResetArchive();
-          throw EBadZipFile(texts::kNotAValidZipFile);
+          FailDirectoryRead(dfNoLocalHeaders);
         }
         restart();
         continue;
@@ -206,12 +207,26 @@ void TZipExtractor::ReadEntries(platform::TStream*& stream, bool usingDirectoryF
 
     // The header could not be read.
     if (Rebuilt) break;
-    if (VolumeMode != vmSingle || !RebuildFromLocalHeaders()) {
+    // Only a single file can be rebuilt from its local headers.
+    const TDirectoryFailure reason = VolumeMode != vmSingle ? dfBadCentralHeader : dfNoLocalHeaders;
+    if (reason == dfBadCentralHeader || !RebuildFromLocalHeaders()) {
       entry.reset();
       ResetArchive();
-      throw EBadZipFile(texts::kNotAValidZipFile);
+      FailDirectoryRead(reason);
     }
     restart();
+  }
+}
+
+void TZipExtractor::FailDirectoryRead(TDirectoryFailure reason) {
+  DirectoryFailure = reason;
+  switch (reason) {
+    case dfIncomplete:
+      throw EIncompleteZip(texts::kIncompleteZipFile);
+    case dfNotAZip:
+      throw ENotAZipFile(texts::kNotAValidZipFile);
+    default:
+      throw EBadZipFile(texts::kNotAValidZipFile);
   }
 }
 

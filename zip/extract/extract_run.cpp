@@ -171,9 +171,6 @@ void TExtractRun::EntryStep(int32_t index) {
     Skip(srBadPassword, entry.Directory() + entry.FileName(), index);
     return;
   }
-  state_->CompressedLeft = entry.CompressedSize();
-  state_->TargetSize = entry.UncompressedSize();
-
   if (zip_.OverwriteMode != Always && platform::FileExists(fname) && !MayReplace(index, fname)) {
     Skip(srNoOverwrite, fname, index);
     return;
@@ -195,8 +192,7 @@ void TExtractRun::ExtractFile(int32_t index, const std::string& fname, int64_t d
   }
   bool decoded = false;
   try {
-    state_->ResetForEntry();
-    state_->OutStream = out.get();
+    state_->BeginEntry(*out);
     ArchiveStream().Seek(dataStart, platform::soFromBeginning);
     decoded = Decode();
     if (decoded) FinishOutput(*out, target);

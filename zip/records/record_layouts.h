@@ -140,6 +140,20 @@ inline constexpr uint16_t kDataDescriptor = 0x0008;
 inline constexpr uint16_t kUtf8Names = 0x0800;  // name (and comment) in UTF-8
 }  // namespace flags
 
+// Compression methods, by the number in an entry's method field. Tokenize
+// was never used by any archiver; methods above Deflate are not decoded.
+enum TCompressionMethod : uint16_t {
+  cmStored = 0,
+  cmShrunk = 1,
+  cmReducedFactor1 = 2,
+  cmReducedFactor2 = 3,
+  cmReducedFactor3 = 4,
+  cmReducedFactor4 = 5,
+  cmImploded = 6,
+  cmTokenized = 7,
+  cmDeflated = 8,
+};
+
 // The high byte of "version made by" names the host system.
 inline constexpr uint8_t kHostMsDos = 0;
 inline constexpr uint8_t kHostUnix = 3;

@@ -27,7 +27,7 @@ void TZipHeaderInfo::Clear() {
   VersionMadeBy = 45;
   VersionNeeded = 20;
   Flags = 0;
-  CompressionMethod = 8;
+  CompressionMethod = layout::cmDeflated;
   FileDateTime = 0;
   StoredFileDateTime = 0;
   Crc32 = 0xFFFFFFFF;
