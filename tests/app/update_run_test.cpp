@@ -129,6 +129,13 @@ class UpdateRunTest : public QObject {
     QVERIFY2(one != std::string::npos && two != std::string::npos && one < two, log.c_str());
     QVERIFY(log.find(mode == 3 ? "uploadsuc\tup.txt\\r\\n\n" : "uploadsuc\t\n") != std::string::npos);
     QCOMPARE(Exists(ftp.LoginDir() + "/up.txt"), mode == 3);
+    // The status line counts the uploads first, then the downloads.
+    const int total = (mode == 3 ? 1 : 0) + 2;
+    for (int number = 1; number <= total; ++number) {
+      std::string status = "status: 正在下载更新(" + std::to_string(number) + "/" + std::to_string(total) +
+                           ")，为确保更新成功，期间请不要运行砚溪软件...\n";
+      QVERIFY2(run.output.find(status) != std::string::npos, run.output.c_str());
+    }
     QVERIFY2(run.output.find(kNotInstalled) != std::string::npos, run.output.c_str());
     VERIFY_RELAUNCHED(at);
   }
