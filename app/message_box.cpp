@@ -37,7 +37,7 @@ int AnswerOf(int button) {
 }
 
 // The button a box answers with when Enter is pressed.
-int DefaultAnswer(uint32_t flags) {
+int DefaultButtonAnswer(uint32_t flags) {
   bool second = (flags & kDefaultButtonMask) == platform::MB_DEFBUTTON2;
   switch (flags & kButtonMask) {
     case platform::MB_OKCANCEL: return second ? platform::IDCANCEL : platform::IDOK;
@@ -71,7 +71,7 @@ int RecordedMessageService::Show(const std::string& text, const std::string& cap
   std::ofstream record(recordFile_, std::ios::binary | std::ios::app);
   record << platform::EscapeAsLine(platform::GbkToUtf8(caption)) << '\t'
          << platform::EscapeAsLine(platform::GbkToUtf8(text)) << '\t' << hexFlags << '\n';
-  return next_ < answers_.size() ? answers_[next_++] : DefaultAnswer(flags);
+  return next_ < answers_.size() ? answers_[next_++] : DefaultButtonAnswer(flags);
 }
 
 std::shared_ptr<MessageService> MessageServiceFromEnvironment() {

@@ -40,8 +40,17 @@ void Terminal::InstallMessageBox() {
   });
 }
 
+namespace {
+
+// A message (GBK, internal paths) as the user reads it: caption, text.
+std::string ShownMessage(const std::string& text, const std::string& caption) {
+  return Printable(platform::ToOsPath(caption.empty() ? text : caption + ": " + text));
+}
+
+}  // namespace
+
 std::string Terminal::MessageLine(const std::string& text, const std::string& caption) {
-  return "zip-extract: " + Printable(platform::ToOsPath(caption.empty() ? text : caption + ": " + text));
+  return "zip-extract: " + ShownMessage(text, caption);
 }
 
 bool Terminal::IsQuestion(unsigned flags) {
@@ -50,7 +59,7 @@ bool Terminal::IsQuestion(unsigned flags) {
 
 int Terminal::Ask(const std::string& text, const std::string& caption, unsigned flags) {
   std::lock_guard lock(mutex_);
-  std::string line = Printable(platform::ToOsPath(caption.empty() ? text : caption + ": " + text));
+  std::string line = ShownMessage(text, caption);
   bool question = IsQuestion(flags);
   Erase();
   if (!question || !::isatty(STDIN_FILENO)) {
