@@ -28,16 +28,21 @@ TEST(ReadByte, DeliversTheEntryThenNothingWithTheByteUnchanged) {
   EXPECT_EQ(run.host.Part(0).Position(), 2);
 }
 
-TEST(ReadByte, RefillsInBlocksOfAtMost32768AndPumpsBeforeEach) {
-  std::string data = SampleNoise(70000);
-  DecodeRun run({data}, 8, 0);
-  std::string got;
-  uint8_t b = 0;
-  while (run.state.ReadByte(b) == 8) got.push_back(static_cast<char>(b));
-  EXPECT_EQ(got, data);
-  EXPECT_EQ(run.host.Part(0).Reads(), 3);  // 32768 + 32768 + 4464
-  EXPECT_EQ(run.pumps, 3);
-  EXPECT_LE(run.state.InCount, zip::kBlockSize);
+// Stored and deflated entries are read in large blocks, the older methods
+// in blocks of 32,768 bytes.
+TEST(ReadByte, RefillsInBlocksOfTheMethodAndPumpsBeforeEach) {
+  for (auto [method, block] : {std::pair<uint16_t, int32_t>{8, zip::kLargeBlockSize}, {1, zip::kBlockSize}}) {
+    SCOPED_TRACE(method);
+    std::string data = SampleNoise(2 * block + 4464);
+    DecodeRun run({data}, method, 0);
+    std::string got;
+    uint8_t b = 0;
+    while (run.state.ReadByte(b) == 8) got.push_back(static_cast<char>(b));
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(run.host.Part(0).Reads(), 3);  // block + block + 4464
+    EXPECT_EQ(run.pumps, 3);
+    EXPECT_LE(run.state.InCount, block);
+  }
 }
 
 TEST(ReadByte, NoPumpWhenMessagesAreNotProcessed) {
@@ -52,7 +57,7 @@ TEST(ReadByte, NoPumpWhenMessagesAreNotProcessed) {
 TEST(ReadByte, EncryptedBlocksAreDecryptedOncePerRefill) {
   std::string plain = SampleNoise(40000);
   std::string cipher = XorWith(plain, 0x5A);
-  DecodeRun run({cipher}, 8, 0);
+  DecodeRun run({cipher}, 1, 0);  // read in blocks of 32,768
   run.host.entry.Flags = 1;
   run.host.key = 0x5A;
   std::string got;

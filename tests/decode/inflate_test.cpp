@@ -25,12 +25,14 @@ std::string StoredBlock(const std::string& data, bool final) {
   return block + data;
 }
 
-void ExpectBlocksOfAtMost32768(const std::vector<uint32_t>& blocks, size_t total) {
+constexpr int32_t kBlock = zip::kLargeBlockSize;  // deflated entries' input and output blocks
+
+void ExpectWholeBlocksButTheLast(const std::vector<uint32_t>& blocks, size_t total) {
   uint64_t sum = 0;
   for (size_t i = 0; i < blocks.size(); ++i) {
     EXPECT_GT(blocks[i], 0u);  // a flush of nothing writes nothing
     if (i + 1 < blocks.size()) {
-      EXPECT_EQ(blocks[i], 32768u);
+      EXPECT_EQ(blocks[i], static_cast<uint32_t>(kBlock));
     }
     sum += blocks[i];
   }
@@ -45,11 +47,11 @@ TEST(InflateEntry, DecodesWhatZlibDeflatedAtEveryLevel) {
   const Case cases[] = {
       {"empty", ""},
       {"one byte", "x"},
-      {"exactly one block of output", SampleText(32768)},
-      {"exactly two blocks of output", SampleText(65536, 2)},
-      {"one byte past a block", SampleText(32769, 3)},
-      {"text", SampleText(300000, 4)},
-      {"noise", SampleNoise(100000, 5)},
+      {"exactly one block of output", SampleText(kBlock)},
+      {"exactly two blocks of output", SampleText(2 * kBlock, 2)},
+      {"one byte past a block", SampleText(kBlock + 1, 3)},
+      {"text", SampleText(3 * kBlock + 1000, 4)},
+      {"noise, more than one input block", SampleNoise(kBlock + 50000, 5)},
   };
   for (const Case& c : cases) {
     for (int level : {0, 1, 6, 9}) {
@@ -59,10 +61,10 @@ TEST(InflateEntry, DecodesWhatZlibDeflatedAtEveryLevel) {
       run.Decode();
       EXPECT_EQ(run.Output(), c.data);
       EXPECT_EQ(run.Crc(), Crc32(c.data));
-      ExpectBlocksOfAtMost32768(run.host.blocks, c.data.size());
+      ExpectWholeBlocksButTheLast(run.host.blocks, c.data.size());
       EXPECT_EQ(run.state.OutCount, 0);
       // A stream that ends at the entry's last byte needs no further read.
-      size_t blocksIn = (compressed.size() + 32767) / 32768;
+      size_t blocksIn = (compressed.size() + kBlock - 1) / kBlock;
       EXPECT_EQ(run.host.Part(0).Reads(), static_cast<int>(blocksIn));
       EXPECT_EQ(run.pumps, static_cast<int>(blocksIn));
     }
@@ -72,43 +74,45 @@ TEST(InflateEntry, DecodesWhatZlibDeflatedAtEveryLevel) {
 TEST(InflateEntry, BytesAfterTheStreamEndAreIgnoredAndNotRead) {
   std::string data = SampleText(20000);
   std::string compressed = Deflate(data, 6);
-  ASSERT_LT(compressed.size(), 32768u);
-  std::string junk = SampleNoise(100000);
+  ASSERT_LT(compressed.size(), static_cast<size_t>(kBlock));
+  std::string junk = SampleNoise(kBlock);
   DecodeRun run({compressed + junk}, 8, 20000);
   run.Decode();
   EXPECT_EQ(run.Output(), data);
   EXPECT_EQ(run.Crc(), Crc32(data));
   // Only the first block came in; the rest of the entry stays in the archive.
   EXPECT_EQ(run.host.Part(0).Reads(), 1);
-  EXPECT_EQ(run.host.WorkEntry().CompressedSize(), static_cast<int64_t>(compressed.size() + junk.size() - 32768));
+  EXPECT_EQ(run.host.WorkEntry().CompressedSize(), static_cast<int64_t>(compressed.size() + junk.size() - kBlock));
 }
 
 TEST(InflateEntry, EncryptedBlocksAreDecryptedBeforeZlibSeesThem) {
-  std::string data = SampleNoise(50000);
+  std::string data = SampleNoise(kBlock + 50000);
   std::string cipher = XorWith(Deflate(data, 1), 0xA7);
-  DecodeRun run({cipher}, 8, 50000);
+  DecodeRun run({cipher}, 8, static_cast<int64_t>(data.size()));
   run.host.entry.Flags = 1;
   run.host.key = 0xA7;
   run.Decode();
   EXPECT_EQ(run.Output(), data);
-  EXPECT_EQ(run.host.compressedDecrypts.size(), (cipher.size() + 32767) / 32768);
+  EXPECT_EQ(run.host.compressedDecrypts.size(), (cipher.size() + kBlock - 1) / kBlock);
 }
 
 // The inflater must be released on this path too: the sanitizer build's
 // leak checker fails the test otherwise.
 TEST(InflateEntry, ACorruptBlockEndsWithTheZlibError) {
-  std::string data = SampleNoise(40000);
-  std::string stream = StoredBlock(data, false) + "\x07";  // block type 3 does not exist
-  DecodeRun run({stream}, 8, 50000);
+  std::string data = SampleNoise(5 * 60000);
+  std::string stream;
+  for (size_t at = 0; at < data.size(); at += 60000) stream += StoredBlock(data.substr(at, 60000), false);
+  stream += "\x07";  // block type 3 does not exist
+  DecodeRun run({stream}, 8, static_cast<int64_t>(data.size()));
   EXPECT_THROW_TEXT(run.Decode(), zip::EZCompressionError, "error");
-  EXPECT_EQ(run.Output(), data.substr(0, 32768));
+  EXPECT_EQ(run.Output(), data.substr(0, kBlock));
 }
 
 TEST(InflateEntry, OutputLargerThanDeclaredStopsAtTheFlushThatWouldPassIt) {
-  std::string data = SampleText(100000);
-  DecodeRun run({Deflate(data, 6)}, 8, 40000);
+  std::string data = SampleText(3 * kBlock);
+  DecodeRun run({Deflate(data, 6)}, 8, kBlock + 1000);
   EXPECT_THROW(run.Decode(), zip::EBiggerThanUncompressed);
-  EXPECT_EQ(run.Output(), data.substr(0, 32768));
+  EXPECT_EQ(run.Output(), data.substr(0, kBlock));
 }
 
 TEST(InflateEntry, AnArchiveShorterThanTheEntryIsAPrematureEnd) {

@@ -16,13 +16,15 @@ struct StoredCase {
   std::vector<uint32_t> blocks;
 };
 
-TEST(UnStore, WritesTheEntryInBlocksOfAtMost32768) {
+constexpr uint32_t kBlock = zip::kLargeBlockSize;
+
+TEST(UnStore, WritesTheEntryInLargeBlocks) {
   const StoredCase cases[] = {
       {0, {}},
       {1, {1}},
-      {32768, {32768}},
-      {32769, {32768, 1}},
-      {100000, {32768, 32768, 32768, 1696}},
+      {kBlock, {kBlock}},
+      {kBlock + 1, {kBlock, 1}},
+      {3 * kBlock + 1696, {kBlock, kBlock, kBlock, 1696}},
   };
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.size);
@@ -40,20 +42,20 @@ TEST(UnStore, WritesTheEntryInBlocksOfAtMost32768) {
 }
 
 TEST(UnStore, AnArchiveOfOneFileThatEndsEarlyIsAPrematureEnd) {
-  std::string data = SampleNoise(50000);
-  DecodeRun run({data.substr(0, 40000)}, 0, 50000, 50000);
+  std::string data = SampleNoise(kBlock + 50000);
+  DecodeRun run({data.substr(0, kBlock + 40000)}, 0, kBlock + 50000, kBlock + 50000);
   EXPECT_THROW_TEXT(run.Decode(), zip::EFatalUnzipError, "Premature end of file reached");
-  EXPECT_EQ(run.Output(), data.substr(0, 32768));
+  EXPECT_EQ(run.Output(), data.substr(0, kBlock));
 }
 
 TEST(UnStore, AnEntrySplitAcrossPartsRunsOnIntoTheNextParts) {
-  std::string data = SampleNoise(50000);
+  std::string data = SampleNoise(kBlock + 50000);
   // A part that delivers nothing simply leads to the next one.
-  DecodeRun run({data.substr(0, 20000), "", data.substr(20000)}, 0, 50000);
+  DecodeRun run({data.substr(0, 20000), "", data.substr(20000)}, 0, kBlock + 50000);
   run.Decode();
   EXPECT_EQ(run.Output(), data);
   EXPECT_EQ(run.Crc(), Crc32(data));
-  EXPECT_EQ(run.host.blocks, (std::vector<uint32_t>{32768, 50000 - 32768}));
+  EXPECT_EQ(run.host.blocks, (std::vector<uint32_t>{kBlock, 50000}));
 }
 
 TEST(UnStore, NoFurtherPartIsAUserAbort) {
@@ -63,14 +65,14 @@ TEST(UnStore, NoFurtherPartIsAUserAbort) {
 }
 
 TEST(UnStore, EncryptedStoredDataAreDecryptedInTheFlush) {
-  std::string plain = SampleNoise(40000);
+  std::string plain = SampleNoise(kBlock + 40000);
   std::string cipher = XorWith(plain, 0x33);
-  DecodeRun run({cipher}, 0, 40000);
+  DecodeRun run({cipher}, 0, kBlock + 40000);
   run.host.entry.Flags = 1;
   run.host.key = 0x33;
   run.Decode();
   EXPECT_EQ(run.Output(), plain);
-  EXPECT_EQ(run.host.storedDecrypts, (std::vector<int32_t>{32768, 40000 - 32768}));
+  EXPECT_EQ(run.host.storedDecrypts, (std::vector<int32_t>{static_cast<int32_t>(kBlock), 40000}));
   EXPECT_TRUE(run.host.compressedDecrypts.empty());
 }
 

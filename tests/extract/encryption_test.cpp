@@ -11,6 +11,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
+#include "zip/decode/decompress_state.h"
 #include "zip/extract/zip_crypto.h"
 
 namespace extract_test {
@@ -136,7 +137,7 @@ TEST(Encryption, OnDecryptServesCompressedDataAndStoredDataKeepTheBuiltInRoutine
   ScratchDir dir;
   fs::create_directories(dir / "tree");
   WriteFile(dir / "tree/stored.bin", SampleNoise(40000, 3));
-  WriteFile(dir / "tree/deflated.txt", SampleText(300000, 3));
+  WriteFile(dir / "tree/deflated.txt", SampleText(3000000, 3));  // several input blocks
   RunOrFail("zip -q -P " + ShellQuote(kPassword) + " -n .bin ../a.zip stored.bin deflated.txt", dir / "tree");
   // The handler's keys start from the password and the deflated entry's
   // header, which it reads itself from the archive: local header, name,
@@ -162,8 +163,8 @@ TEST(Encryption, OnDecryptServesCompressedDataAndStoredDataKeepTheBuiltInRoutine
   EXPECT_EQ(Extract(zip, dir / "a.zip", dir / "out"), 2);
   EXPECT_EQ(ReadFile(dir / "out/stored.bin"), ReadFile(dir / "tree/stored.bin"));
   EXPECT_TRUE(ReadFile(dir / "out/deflated.txt") == ReadFile(dir / "tree/deflated.txt"));
-  ASSERT_FALSE(blocks.empty());
-  for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i], 32768);
+  ASSERT_GE(blocks.size(), 2u);
+  for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i], zip::kLargeBlockSize);
 }
 
 }  // namespace

@@ -88,12 +88,13 @@ TEST(Events, AnUnknownMethodNeverCountsEvenWithCrcZero) {
 }
 
 // Percentages after every output block: the entry's, then the run's.
+// Stored and deflated entries are written in blocks of 262,144 bytes.
 TEST(Events, ProgressAfterEveryBlock) {
   ScratchDir dir;
   WriteFile(dir / "p.zip", BuildArchive({
-                               {.name = "skipped", .content = SampleNoise(50000)},
-                               {.name = "big", .content = SampleNoise(100000), .method = 8},
-                               {.name = "small", .content = SampleNoise(50000)},
+                               {.name = "skipped", .content = SampleNoise(400000)},
+                               {.name = "big", .content = SampleNoise(800000), .method = 8},
+                               {.name = "small", .content = SampleNoise(400000)},
                            }));
   zip::TZipExtractor zip;
   ConfigureLikeTheUpdater(zip);
@@ -107,8 +108,9 @@ TEST(Events, ProgressAfterEveryBlock) {
   std::vector<std::string> progress;
   for (const std::string& line : log.Lines())
     if (line.find('%') != std::string::npos) progress.push_back(line);
-  // Run total 200000 bytes: 32768 33% 16%, 65536 66% 33%, 98304 98% 49%,
-  // 100000 100% 50%; then 32768 of 50000 (66%, 132768: 66%), and the rest.
+  // Run total 1,600,000 bytes: 262144 33% 16%, 524288 66% 33%, 786432 98%
+  // 49%, 800000 100% 50%; then 262144 of 400000 (66%, 1062144: 66%), and the
+  // rest.
   EXPECT_EQ(progress, (std::vector<std::string>{"file% 33", "total% 16", "file% 66", "total% 33", "file% 98",
                                                 "total% 49", "file% 100", "total% 50", "file% 66", "total% 66",
                                                 "file% 100", "total% 75"}));

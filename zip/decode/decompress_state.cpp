@@ -28,6 +28,8 @@ void TDecompressState::BeginEntry(platform::TStream& out) {
   const TZipHeaderInfo& entry = host_.WorkEntry();
   CompressedLeft = entry.CompressedSize();
   TargetSize = entry.UncompressedSize();
+  bool large = entry.CompressionMethod == layout::cmStored || entry.CompressionMethod == layout::cmDeflated;
+  BlockSize = large ? kLargeBlockSize : kBlockSize;
   ResetForEntry();
   OutStream = &out;
 }
@@ -47,9 +49,9 @@ void TDecompressState::ResetForEntry() {
 void TDecompressState::PumpMessages() { platform::PumpMessages(); }
 
 /*
- * Reading the entry's data.  Reads always ask for the smaller of 32,768 and
- * what is left of the entry, so the blocks line up the same way for every
- * method, and a read shorter than that is never taken for the end of the
+ * Reading the entry's data.  Reads always ask for the smaller of BlockSize
+ * and what is left of the entry, so the blocks line up the same way for
+ * every entry of a method, and a read shorter than that is never taken for the end of the
  * entry: in an archive of one file it means the file is shorter than its
  * directory says; in an archive of several parts the entry runs on at the
  * start of the next part (a part that delivers nothing simply leads to the
@@ -78,9 +80,9 @@ void TDecompressState::ReadEntryBlock(uint8_t* dest, int32_t n) {
 void TDecompressState::Refill() {
   if (host_.DoProcessMessages()) PumpMessages();
   TZipHeaderInfo& entry = host_.WorkEntry();
-  auto n = static_cast<int32_t>(std::clamp<int64_t>(entry.CompressedSize(), 0, kBlockSize));
+  auto n = static_cast<int32_t>(std::clamp<int64_t>(entry.CompressedSize(), 0, BlockSize));
   ReadEntryBlock(InBuf, n);
-  InCount = static_cast<uint16_t>(n);
+  InCount = n;
   if (entry.Encrypted() && n > 0) host_.DecryptCompressedBlock(InBuf, n);
   InPtr = InBuf;
 }
@@ -108,7 +110,7 @@ void TDecompressState::CopyWindowOut(int32_t n) {
     std::memcpy(OutPtr, from, static_cast<size_t>(k));
     from += k;
     OutPtr += k;
-    OutCount = static_cast<uint16_t>(OutCount + k);
+    OutCount += k;
     if (OutCount == kBlockSize) FlushOutput();
     n -= k;
   }
@@ -130,7 +132,7 @@ void TDecompressState::CopyWindowOut(int32_t n) {
  */
 void TDecompressState::FlushOutput() {
   if (OutCount == 0) return;
-  uint16_t n = OutCount;
+  int32_t n = OutCount;
   TZipHeaderInfo& entry = host_.WorkEntry();
   if (entry.Encrypted() && entry.CompressionMethod == layout::cmStored) host_.DecryptStoredBlock(OutBuf, n);
   if (static_cast<int64_t>(BytesWritten + n) > entry.UncompressedSize())

@@ -20,8 +20,14 @@
 namespace zip {
 
 constexpr int32_t kWorkAreaSize = 32780;   // windows and tables of the older methods
-constexpr int32_t kBlockBufferSize = 32769;  // InBuf and OutBuf
-constexpr uint16_t kBlockSize = 32768;       // the most either buffer holds at once
+// Blocks of compressed input, and of output to flush. The older methods work
+// in blocks of 32,768 bytes; stored and deflated entries move blocks eight
+// times as large, which halves the system calls and lets Deflate's
+// back-references mostly reach into the block at hand rather than into
+// zlib's separate window (and spares copying every block's end there).
+constexpr int32_t kBlockSize = 32768;
+constexpr int32_t kLargeBlockSize = 8 * kBlockSize;
+constexpr int32_t kBlockBufferSize = kLargeBlockSize + 1;  // InBuf and OutBuf
 
 class TDecompressState {
   // Declared first: they own the buffers that the public pointers below
@@ -38,8 +44,8 @@ class TDecompressState {
   TDecompressHost& Host() const { return host_; }
 
   // Prepares the state for WorkEntry, written to out: CompressedLeft and
-  // TargetSize from the entry's sizes, then the per-entry guarantees of
-  // ResetForEntry.
+  // TargetSize from the entry's sizes, BlockSize from its method, then the
+  // per-entry guarantees of ResetForEntry.
   void BeginEntry(platform::TStream& out);
 
   // 8 and the next compressed byte in b, or 0 with b unchanged when the
@@ -58,7 +64,7 @@ class TDecompressState {
     --InCount;
     return 8;
   }
-  // Reads the next block of at most 32,768 compressed bytes into InBuf.
+  // Reads the next block of at most BlockSize compressed bytes into InBuf.
   void Refill();
   // Reads exactly n bytes of the entry into dest, consuming n of WorkEntry's
   // CompressedSize: a short read is a premature end of a single-file archive
@@ -96,9 +102,10 @@ class TDecompressState {
 
   void PutByte(uint8_t b) {
     *OutPtr++ = b;
-    if (++OutCount == kBlockSize) FlushOutput();
+    if (++OutCount == kBlockSize) FlushOutput();  // only the older methods put single bytes
   }
-  // Appends the first n (at most 32,768) bytes of WorkArea to the output.
+  // Appends the first n (at most 32,768) bytes of WorkArea to the output,
+  // flushing each full block of kBlockSize.
   void CopyWindowOut(int32_t n);
   // Writes OutBuf to OutStream: size guard, write, CRC-32, progress.
   void FlushOutput();
@@ -108,15 +115,17 @@ class TDecompressState {
   uint8_t* const InBuf;
   uint8_t* const OutBuf;
 
+  // kLargeBlockSize for stored and deflated entries, else kBlockSize.
+  int32_t BlockSize = kBlockSize;
   uint8_t* InPtr;
-  uint16_t InCount = 0;
+  int32_t InCount = 0;
   int64_t CompressedLeft = 0;
   int64_t TargetSize = 0;
   uint32_t BitBuf = 0;
   uint16_t BitCount = 0;  // wraps modulo 65,536 when more bits are dumped than held
   int32_t EndOfData = 0;  // -1 when the last FillBits added no byte
   uint8_t* OutPtr;
-  uint16_t OutCount = 0;
+  int32_t OutCount = 0;
   uint64_t BytesWritten = 0;
   platform::TStream* OutStream = nullptr;
   // The CRC-32 register without its final complement: all ones at the start

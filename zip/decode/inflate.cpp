@@ -69,7 +69,7 @@ bool OfferedNextBlock(TDecompressState& state, z_stream& stream) {
 
 /*
  * Deflate (method 8) is decoded by zlib; this routine only moves blocks.
- * Compressed bytes come in blocks of at most 32,768 through Refill
+ * Compressed bytes come in blocks of at most BlockSize through Refill
  * (decrypted there when the entry is encrypted), and zlib writes straight
  * into OutBuf, which is flushed whenever it is full and once more at the end
  * of the stream, so the CRC and the size guard see every byte.
@@ -79,7 +79,7 @@ bool OfferedNextBlock(TDecompressState& state, z_stream& stream) {
  * - A well-formed stream ends (Z_STREAM_END) on the bytes the entry owns.
  *   Bytes after its end, in InBuf or still in the archive, are ignored and
  *   not read.  A flush at the end that finds no new output writes nothing,
- *   so output that is an exact multiple of 32,768 bytes comes out whole.
+ *   so output that is an exact multiple of the block size comes out whole.
  *
  * - Once the entry's bytes are used up zlib is called with no input at
  *   all.  It may still finish from the bits it holds (a stream whose last
@@ -97,7 +97,7 @@ void InflateEntry(TDecompressState& state) {
   TInflater zlib;
   z_stream& stream = zlib.stream;
   stream.next_out = state.OutBuf;
-  stream.avail_out = kBlockSize;
+  stream.avail_out = static_cast<uInt>(state.BlockSize);
   bool inputLeft = OfferedNextBlock(state, stream);
   zlib.Init();
 
@@ -106,10 +106,10 @@ void InflateEntry(TDecompressState& state) {
     if (stream.avail_in == 0 && inputLeft) inputLeft = OfferedNextBlock(state, stream);
     result = zlib.Inflate(stream.avail_in > 0);
     if (stream.avail_out == 0 || result == Z_STREAM_END) {
-      state.OutCount = static_cast<uint16_t>(kBlockSize - stream.avail_out);
+      state.OutCount = state.BlockSize - static_cast<int32_t>(stream.avail_out);
       state.FlushOutput();
       stream.next_out = state.OutBuf;
-      stream.avail_out = kBlockSize;
+      stream.avail_out = static_cast<uInt>(state.BlockSize);
     }
   } while (result != Z_STREAM_END);
 

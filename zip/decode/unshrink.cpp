@@ -159,7 +159,7 @@ void TUnshrinker::WriteStack(int32_t start) {
     int32_t piece = std::min<int32_t>(left, kBlockSize - state.OutCount);
     std::memcpy(state.OutPtr, from, static_cast<size_t>(piece));
     state.OutPtr += piece;
-    state.OutCount = static_cast<uint16_t>(state.OutCount + piece);
+    state.OutCount += piece;
     if (state.OutCount == kBlockSize) state.FlushOutput();
     from += piece;
     left -= piece;
