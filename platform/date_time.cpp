@@ -74,7 +74,9 @@ uint32_t UnixTimeToDosDateTime(time_t time) {
   return PackDosDateTime({year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-time_t DosDateTimeToUnixTime(uint32_t dosDateTime) {
+namespace {
+
+time_t ConvertDosDateTime(uint32_t dosDateTime) {
   TDateTime check = 0;
   if (!TryDosDateTimeToDateTime(dosDateTime, check)) return -1;
   DosDateTimeFields f = SplitDosDateTime(dosDateTime);
@@ -87,6 +89,21 @@ time_t DosDateTimeToUnixTime(uint32_t dosDateTime) {
   local.tm_sec = f.second;
   local.tm_isdst = -1;
   return mktime(&local);
+}
+
+}  // namespace
+
+// The entries of an archive mostly share a few times, and each conversion
+// through the C library looks at the time zone file again: the last one is
+// kept, per thread.
+time_t DosDateTimeToUnixTime(uint32_t dosDateTime) {
+  thread_local uint32_t lastDosDateTime = 0;
+  thread_local time_t lastTime = -1;
+  if (lastTime != -1 && dosDateTime == lastDosDateTime) return lastTime;
+  time_t time = ConvertDosDateTime(dosDateTime);
+  lastDosDateTime = dosDateTime;
+  lastTime = time;
+  return time;
 }
 
 }  // namespace platform

@@ -109,7 +109,12 @@ bool ModeGrantsWrite(uint16_t mode) {
 
 namespace {
 
+// The common case, a name that is free, costs one call; only a name that is
+// taken is looked at, and what may be replaced is removed first.
 int CreateReplacing(const std::string& osName, const std::string& fileName) {
+  int fd = ::open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  if (errno != EEXIST) throw EFCreateError(FileMessage("create", fileName, errno));
   struct stat info {};
   if (::lstat(osName.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) throw EFCreateError(FileMessage("create", fileName, EISDIR));
@@ -117,7 +122,7 @@ int CreateReplacing(const std::string& osName, const std::string& fileName) {
       throw EFCreateError(FileMessage("create", fileName, EACCES));
     if (::unlink(osName.c_str()) != 0 && errno != ENOENT) throw EFCreateError(FileMessage("create", fileName, errno));
   }
-  int fd = ::open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd = ::open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) throw EFCreateError(FileMessage("create", fileName, errno));
   return fd;
 }
