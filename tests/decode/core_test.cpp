@@ -67,6 +67,41 @@ TEST(ReadByte, EncryptedBlocksAreDecryptedOncePerRefill) {
   EXPECT_EQ(run.host.compressedDecrypts, (std::vector<int32_t>{32768, 40000 - 32768}));
 }
 
+// Decrypting on a second thread, one block ahead, changes nothing the
+// decoder sees: the same bytes, the same decryption calls in order, and an
+// archive that ends early fails when the missing block is asked for, not
+// when it is read ahead.
+TEST(ReadByte, DecryptingAheadDeliversTheSameBytesAndFailsAtTheSamePoint) {
+  const int32_t block = zip::kBlockSize;
+  std::string plain = SampleNoise(3 * block + 100);
+  std::string cipher = XorWith(plain, 0x5A);
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "decrypting ahead" : "decrypting in turn");
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(whole ? "whole archive" : "archive ends in the third block");
+      DecodeRun run({whole ? cipher : cipher.substr(0, 2 * block + 50)}, 8, 0, static_cast<int64_t>(cipher.size()));
+      run.host.entry.Flags = 1;
+      run.host.key = 0x5A;
+      run.host.decryptAhead = ahead;
+      run.state.BeginEntry(run.out);  // again, for the encrypted entry
+      std::string got;
+      auto readAll = [&] {
+        uint8_t b = 0;
+        while (run.state.ReadByte(b) == 8) got.push_back(static_cast<char>(b));
+      };
+      if (whole) {
+        readAll();
+        EXPECT_EQ(got, plain);
+        EXPECT_EQ(run.host.compressedDecrypts, (std::vector<int32_t>{block, block, block, 100}));
+      } else {
+        EXPECT_THROW_TEXT(readAll(), zip::EFatalUnzipError, "Premature end of file reached");
+        EXPECT_EQ(got, plain.substr(0, 2 * block));
+      }
+      run.state.EndEntry();
+    }
+  }
+}
+
 // Bits come least significant first; at the end the missing high bits read
 // as 0 and EndOfData says so.
 TEST(Bits, ReadBitsLeastSignificantFirstAndAtTheEnd) {

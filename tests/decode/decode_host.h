@@ -46,6 +46,7 @@ class TestHost : public zip::TDecompressHost {
     compressedDecrypts.push_back(length);
     for (int32_t i = 0; i < length; ++i) block[i] ^= key;
   }
+  bool MayDecryptAhead() const override { return decryptAhead; }
   void DecryptStoredBlock(uint8_t* block, int32_t length) override {
     storedDecrypts.push_back(length);
     for (int32_t i = 0; i < length; ++i) block[i] ^= key;
@@ -65,6 +66,7 @@ class TestHost : public zip::TDecompressHost {
 
   zip::TZipHeaderInfo entry;
   bool processMessages = true;
+  bool decryptAhead = false;
   uint8_t key = 0;
   std::vector<uint32_t> blocks;
   std::vector<uint64_t> totals;

@@ -85,15 +85,27 @@ TEST(InflateEntry, BytesAfterTheStreamEndAreIgnoredAndNotRead) {
   EXPECT_EQ(run.host.WorkEntry().CompressedSize(), static_cast<int64_t>(compressed.size() + junk.size() - kBlock));
 }
 
+// Encrypted entries are read in small blocks, and decrypted on a second
+// thread one block ahead where the host allows it; bytes after the stream's
+// end may then have been read and decrypted, and are dropped.
 TEST(InflateEntry, EncryptedBlocksAreDecryptedBeforeZlibSeesThem) {
   std::string data = SampleNoise(kBlock + 50000);
-  std::string cipher = XorWith(Deflate(data, 1), 0xA7);
-  DecodeRun run({cipher}, 8, static_cast<int64_t>(data.size()));
-  run.host.entry.Flags = 1;
-  run.host.key = 0xA7;
-  run.Decode();
-  EXPECT_EQ(run.Output(), data);
-  EXPECT_EQ(run.host.compressedDecrypts.size(), (cipher.size() + kBlock - 1) / kBlock);
+  std::string stream = Deflate(data, 1);
+  std::string cipher = XorWith(stream + SampleNoise(3 * zip::kBlockSize), 0xA7);
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "decrypting ahead" : "decrypting in turn");
+    DecodeRun run({cipher}, 8, static_cast<int64_t>(data.size()));
+    run.host.entry.Flags = 1;
+    run.host.key = 0xA7;
+    run.host.decryptAhead = ahead;
+    run.state.BeginEntry(run.out);  // again, for the encrypted entry
+    run.Decode();
+    run.state.EndEntry();
+    EXPECT_EQ(run.Output(), data);
+    EXPECT_EQ(run.Crc(), Crc32(data));
+    size_t blocksUsed = (stream.size() + zip::kBlockSize - 1) / zip::kBlockSize;
+    EXPECT_EQ(run.host.compressedDecrypts.size(), blocksUsed + (ahead ? 1 : 0));
+  }
 }
 
 // The inflater must be released on this path too: the sanitizer build's

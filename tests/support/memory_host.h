@@ -27,6 +27,7 @@ class MemoryHost : public zip::TDecompressHost {
   platform::TStream* NextPart() override { return nullptr; }
   bool DoProcessMessages() const override { return false; }
   void DecryptCompressedBlock(uint8_t*, int32_t) override {}
+  bool MayDecryptAhead() const override { return false; }
   void DecryptStoredBlock(uint8_t*, int32_t) override {}
   int32_t ShowEngineMessage(int32_t, const std::string&, const std::string&, uint32_t) override { return 1; }
   void BlockWritten(uint64_t, uint32_t) override {}

@@ -40,6 +40,10 @@ class TDecompressHost {
   // Decrypts, in place, a block of compressed bytes of an encrypted entry
   // right after it was read (every method except stored).
   virtual void DecryptCompressedBlock(uint8_t* block, int32_t length) = 0;
+  // Whether DecryptCompressedBlock may run on a second thread for the block
+  // after the one being decoded (blocks still come to it one at a time, in
+  // order).
+  virtual bool MayDecryptAhead() const = 0;
   // Decrypts, in place, a block of an encrypted stored entry just before it
   // is written; does nothing when no password is set.
   virtual void DecryptStoredBlock(uint8_t* block, int32_t length) = 0;

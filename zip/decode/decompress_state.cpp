@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/ui_hooks.h"
 #include "zip/errors.h"
@@ -17,21 +18,41 @@ TDecompressState::TDecompressState(TDecompressHost& host)
     : workArea_(new uint8_t[kWorkAreaSize]()),
       inBuf_(new uint8_t[kBlockBufferSize]()),
       outBuf_(new uint8_t[kBlockBufferSize]()),
+      aheadBuf_(new uint8_t[kBlockBufferSize]()),
       WorkArea(workArea_.get()),
       InBuf(inBuf_.get()),
       OutBuf(outBuf_.get()),
       InPtr(InBuf),
       OutPtr(OutBuf),
+      aheadBlock_(aheadBuf_.get()),
       host_(host) {}
 
+TDecompressState::~TDecompressState() { EndEntry(); }
+
 void TDecompressState::BeginEntry(platform::TStream& out) {
+  EndEntry();
   const TZipHeaderInfo& entry = host_.WorkEntry();
   CompressedLeft = entry.CompressedSize();
   TargetSize = entry.UncompressedSize();
   bool large = entry.CompressionMethod == layout::cmStored || entry.CompressionMethod == layout::cmDeflated;
-  BlockSize = large ? kLargeBlockSize : kBlockSize;
+  OutBlockSize = large ? kLargeBlockSize : kBlockSize;
+  // Decrypting ahead overlaps all but the first and the last block of an
+  // entry with its decoding: small blocks keep those two short.
+  InBlockSize = entry.Encrypted() ? kBlockSize : OutBlockSize;
   ResetForEntry();
   OutStream = &out;
+}
+
+// A decryption error of a block nobody will use is of no interest.
+void TDecompressState::EndEntry() noexcept {
+  if (aheadPending_ && !aheadFailure_) {
+    try {
+      decryptAhead_->Wait();
+    } catch (...) {
+    }
+  }
+  aheadPending_ = false;
+  aheadFailure_ = nullptr;
 }
 
 void TDecompressState::ResetForEntry() {
@@ -49,8 +70,8 @@ void TDecompressState::ResetForEntry() {
 void TDecompressState::PumpMessages() { platform::PumpMessages(); }
 
 /*
- * Reading the entry's data.  Reads always ask for the smaller of BlockSize
- * and what is left of the entry, so the blocks line up the same way for
+ * Reading the entry's data.  Reads always ask for the smaller of
+ * InBlockSize and what is left of the entry, so the blocks line up the same way for
  * every entry of a method, and a read shorter than that is never taken for the end of the
  * entry: in an archive of one file it means the file is shorter than its
  * directory says; in an archive of several parts the entry runs on at the
@@ -79,12 +100,50 @@ void TDecompressState::ReadEntryBlock(uint8_t* dest, int32_t n) {
  */
 void TDecompressState::Refill() {
   if (host_.DoProcessMessages()) PumpMessages();
-  TZipHeaderInfo& entry = host_.WorkEntry();
-  auto n = static_cast<int32_t>(std::clamp<int64_t>(entry.CompressedSize(), 0, BlockSize));
-  ReadEntryBlock(InBuf, n);
-  InCount = n;
-  if (entry.Encrypted() && n > 0) host_.DecryptCompressedBlock(InBuf, n);
+  const bool encrypted = host_.WorkEntry().Encrypted();
+  if (aheadPending_) {
+    TakeBlockDecryptedAhead();
+  } else {
+    int32_t n = NextBlockLength();
+    ReadEntryBlock(InBuf, n);
+    InCount = n;
+    if (encrypted && n > 0) host_.DecryptCompressedBlock(InBuf, n);
+  }
   InPtr = InBuf;
+  if (encrypted && host_.MayDecryptAhead()) StartNextBlock();
+}
+
+int32_t TDecompressState::NextBlockLength() {
+  return static_cast<int32_t>(std::clamp<int64_t>(host_.WorkEntry().CompressedSize(), 0, InBlockSize));
+}
+
+/*
+ * Decrypting ahead reads each block one Refill early, and the decoder may
+ * end the entry without it (a stream ends before the entry's last byte).
+ * A read that fails is kept and raised when its block is asked for, so a
+ * damaged archive fails at the same point as without the read ahead.
+ */
+void TDecompressState::StartNextBlock() {
+  int32_t n = NextBlockLength();
+  if (n == 0) return;
+  aheadPending_ = true;
+  try {
+    ReadEntryBlock(aheadBlock_, n);
+  } catch (...) {
+    aheadFailure_ = std::current_exception();
+    return;
+  }
+  aheadCount_ = n;
+  if (!decryptAhead_) decryptAhead_ = std::make_unique<TDecryptAhead>();
+  decryptAhead_->Start(host_, aheadBlock_, n);
+}
+
+void TDecompressState::TakeBlockDecryptedAhead() {
+  aheadPending_ = false;
+  if (aheadFailure_) std::rethrow_exception(std::exchange(aheadFailure_, nullptr));
+  decryptAhead_->Wait();
+  std::swap(InBuf, aheadBlock_);
+  InCount = aheadCount_;
 }
 
 /*

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 #include "platform/stream.h"
 #include "zip/decode/decompress_host.h"
+#include "zip/decode/decrypt_ahead.h"
 
 namespace zip {
 
@@ -35,18 +37,24 @@ class TDecompressState {
   std::unique_ptr<uint8_t[]> workArea_;
   std::unique_ptr<uint8_t[]> inBuf_;
   std::unique_ptr<uint8_t[]> outBuf_;
+  std::unique_ptr<uint8_t[]> aheadBuf_;
 
  public:
   explicit TDecompressState(TDecompressHost& host);
+  ~TDecompressState();
   TDecompressState(const TDecompressState&) = delete;
   TDecompressState& operator=(const TDecompressState&) = delete;
 
   TDecompressHost& Host() const { return host_; }
 
   // Prepares the state for WorkEntry, written to out: CompressedLeft and
-  // TargetSize from the entry's sizes, BlockSize from its method, then the
+  // TargetSize from the entry's sizes, the block sizes, then the
   // per-entry guarantees of ResetForEntry.
   void BeginEntry(platform::TStream& out);
+  // Lets a block still being decrypted ahead finish, and drops it. Called
+  // when an entry's decoding ends, however it ends, before the cipher is
+  // used again.
+  void EndEntry() noexcept;
 
   // 8 and the next compressed byte in b, or 0 with b unchanged when the
   // entry's compressed bytes are used up (CompressedLeft keeps falling).
@@ -64,7 +72,9 @@ class TDecompressState {
     --InCount;
     return 8;
   }
-  // Reads the next block of at most BlockSize compressed bytes into InBuf.
+  // Makes the next block of at most InBlockSize compressed bytes the one at
+  // InBuf, decrypted for an encrypted entry; where the host allows it, the
+  // block after it is then read and decrypted on a second thread.
   void Refill();
   // Reads exactly n bytes of the entry into dest, consuming n of WorkEntry's
   // CompressedSize: a short read is a premature end of a single-file archive
@@ -112,11 +122,15 @@ class TDecompressState {
 
   // The buffers, owned by the state for the whole run.
   uint8_t* const WorkArea;
-  uint8_t* const InBuf;
+  uint8_t* InBuf;  // the compressed block at hand; two buffers take turns when decrypting ahead
   uint8_t* const OutBuf;
 
-  // kLargeBlockSize for stored and deflated entries, else kBlockSize.
-  int32_t BlockSize = kBlockSize;
+  // Output blocks of stored and deflated entries (the older methods flush
+  // at kBlockSize): kLargeBlockSize.
+  int32_t OutBlockSize = kBlockSize;
+  // Compressed blocks read at a time: kBlockSize for encrypted entries, else
+  // OutBlockSize.
+  int32_t InBlockSize = kBlockSize;
   uint8_t* InPtr;
   int32_t InCount = 0;
   int64_t CompressedLeft = 0;
@@ -139,6 +153,16 @@ class TDecompressState {
   // The per-entry guarantees: counters and bit buffer 0, pointers at the
   // buffer starts, CRC register all ones.
   void ResetForEntry();
+  int32_t NextBlockLength();
+  void StartNextBlock();
+  void TakeBlockDecryptedAhead();
+
+  // The block after InBuf's, read and being decrypted, while pending.
+  uint8_t* aheadBlock_;
+  int32_t aheadCount_ = 0;
+  bool aheadPending_ = false;
+  std::exception_ptr aheadFailure_;  // its read failed: reported when it is asked for
+  std::unique_ptr<TDecryptAhead> decryptAhead_;  // made for the first entry that needs it
 
   TDecompressHost& host_;
 };

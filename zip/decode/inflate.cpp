@@ -69,7 +69,7 @@ bool OfferedNextBlock(TDecompressState& state, z_stream& stream) {
 
 /*
  * Deflate (method 8) is decoded by zlib; this routine only moves blocks.
- * Compressed bytes come in blocks of at most BlockSize through Refill
+ * Compressed bytes come in blocks of at most InBlockSize through Refill
  * (decrypted there when the entry is encrypted), and zlib writes straight
  * into OutBuf, which is flushed whenever it is full and once more at the end
  * of the stream, so the CRC and the size guard see every byte.
@@ -97,7 +97,7 @@ void InflateEntry(TDecompressState& state) {
   TInflater zlib;
   z_stream& stream = zlib.stream;
   stream.next_out = state.OutBuf;
-  stream.avail_out = static_cast<uInt>(state.BlockSize);
+  stream.avail_out = static_cast<uInt>(state.OutBlockSize);
   bool inputLeft = OfferedNextBlock(state, stream);
   zlib.Init();
 
@@ -106,10 +106,10 @@ void InflateEntry(TDecompressState& state) {
     if (stream.avail_in == 0 && inputLeft) inputLeft = OfferedNextBlock(state, stream);
     result = zlib.Inflate(stream.avail_in > 0);
     if (stream.avail_out == 0 || result == Z_STREAM_END) {
-      state.OutCount = state.BlockSize - static_cast<int32_t>(stream.avail_out);
+      state.OutCount = state.OutBlockSize - static_cast<int32_t>(stream.avail_out);
       state.FlushOutput();
       stream.next_out = state.OutBuf;
-      stream.avail_out = static_cast<uInt>(state.BlockSize);
+      stream.avail_out = static_cast<uInt>(state.OutBlockSize);
     }
   } while (result != Z_STREAM_END);
 

@@ -195,8 +195,10 @@ void TExtractRun::ExtractFile(int32_t index, const std::string& fname, int64_t d
     state_->BeginEntry(*out);
     ArchiveStream().Seek(dataStart, platform::soFromBeginning);
     decoded = Decode();
+    state_->EndEntry();
     if (decoded) FinishOutput(*out, target);
   } catch (...) {
+    state_->EndEntry();
     out.reset();
     platform::DeleteFile(target.written);
     throw;

@@ -37,6 +37,10 @@ class TExtractRun final : public TDecompressHost {
   platform::TStream* NextPart() override;
   bool DoProcessMessages() const override { return zip_.DoProcessMessages; }
   void DecryptCompressedBlock(uint8_t* block, int32_t length) override;
+  // Not with a handler of the component's user, which expects to be called
+  // on its own thread, nor across parts, where reading ahead could ask for
+  // the next part early.
+  bool MayDecryptAhead() const override { return !zip_.OnDecrypt && !ArchiveSpansParts(); }
   void DecryptStoredBlock(uint8_t* block, int32_t length) override;
   void BlockWritten(uint64_t entryBytesWritten, uint32_t blockSize) override;
   int32_t ShowEngineMessage(int32_t messageId, const std::string& text, const std::string& caption,
