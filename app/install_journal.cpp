@@ -79,7 +79,7 @@ std::vector<Record> ParseRecords(const std::string& bytes) {
 void RemoveUnfinishedFiles(const std::string& folder) {
   const std::string prefix = platform::kUniqueNamePrefix;
   for (const std::string& name : platform::NamesIn(folder))
-    if (name.compare(0, prefix.size(), prefix) == 0) platform::DeleteFile(folder + name);
+    if (name.starts_with(prefix)) platform::DeleteFile(folder + name);
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ bool TInstallJournal::Drop() {
 }
 
 std::string TInstallJournal::Relative(const std::string& path) const {
-  bool inside = path.size() > installDir_.size() && path.compare(0, installDir_.size(), installDir_) == 0;
+  bool inside = path.size() > installDir_.size() && path.starts_with(installDir_);
   return inside ? path.substr(installDir_.size()) : path;
 }
 

@@ -47,12 +47,12 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
+}  // namespace
+
 bool HasDriveLetter(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
-
-}  // namespace
 
 std::string ToOsPath(std::string_view internalPath) {
   // The separators are found in the internal form, where the rest of the

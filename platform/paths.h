@@ -30,6 +30,9 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string IncludeTrailingBackslash(std::string_view path);
 std::string ExcludeTrailingBackslash(std::string_view path);
 
+// True for "X:..." with X a letter from A to Z in either case: the one test
+// of a drive in a path.
+bool HasDriveLetter(std::string_view path);
 // True for "\..." and for "X:..." (a drive letter).
 bool IsAbsolutePath(std::string_view path);
 

@@ -94,7 +94,7 @@ struct Interrupted {
   int UnfinishedFiles() const {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(install.Dir().Path()))
-      if (entry.path().filename().string().rfind(platform::kUniqueNamePrefix, 0) == 0) ++count;
+      if (entry.path().filename().string().starts_with(platform::kUniqueNamePrefix)) ++count;
     return count;
   }
 

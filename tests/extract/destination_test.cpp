@@ -31,6 +31,7 @@ TEST(Destination, DirectoryRulesAndContainment) {
       {"C:\\App", true, "", "D:\\x\\", "a", "C:\\App\\x\\"},
       {"C:\\d", true, "", "\\abs\\", "f", "C:\\d\\abs\\"},
       {"C:\\d", true, "", "E:\\x\\", "f", "C:\\d\\x\\"},
+      {"C:\\d", true, "", "1:\\x\\", "f", "C:\\d\\1:\\x\\"},  // no drive: a folder named "1:"
       {"C:\\d", true, "", "..\\..\\x\\", "f", "outside"},
       {"C:\\d", true, "", "a\\..\\..\\", "f", "outside"},
       {"C:\\d", true, "", "a\\..\\b\\", "f", "C:\\d\\a\\..\\b\\"},

@@ -75,13 +75,13 @@ EventLog::EventLog(zip::TZipExtractor& zip, bool withProgress) : zip_(zip) {
 std::vector<std::string> EventLog::Only(const std::string& kind) const {
   std::vector<std::string> lines;
   for (const std::string& line : lines_)
-    if (line.rfind(kind + " ", 0) == 0) lines.push_back(line);
+    if (line.starts_with(kind + " ")) lines.push_back(line);
   return lines;
 }
 
 std::string EventLog::Relative(const std::string& fname) const {
   std::string prefix = zip_.DestDir() + "\\";
-  return fname.rfind(prefix, 0) == 0 ? fname.substr(prefix.size()) : fname;
+  return fname.starts_with(prefix) ? fname.substr(prefix.size()) : fname;
 }
 
 namespace {

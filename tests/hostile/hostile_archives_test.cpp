@@ -143,7 +143,7 @@ void ExpectSandbox(const Case& c, const std::map<std::string, Node>& before, con
   std::map<std::string, Node> after = Snapshot(box.s.Path());
   Listing dest;
   for (auto it = after.begin(); it != after.end();) {
-    if (it->first.rfind("dest/", 0) == 0) {
+    if (it->first.starts_with("dest/")) {
       dest[it->first.substr(5)] = it->second;
       it = after.erase(it);
     } else {

@@ -92,7 +92,7 @@ void TZipExtractor::ReadDirectory(platform::TStream& archive) {
       VolumeMode = vmSingle;
     } else if (VolumeMode == vmSingle) {
       std::string root = platform::AnsiUpperCase(LeftStr(zipName_, 3));
-      VolumeMode = root.size() >= 2 && root[1] == ':' && IsRemovableDrive(root) ? vmDiskSet : vmSplitParts;
+      VolumeMode = platform::HasDriveLetter(root) && IsRemovableDrive(root) ? vmDiskSet : vmSplitParts;
     }
     if (endRecord_->TotalEntries() > 0) {
       const auto startDisk = static_cast<int32_t>(endRecord_->CentralStartDisk());

@@ -7,12 +7,8 @@ namespace zip {
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // "\x\" or "C:...": a directory that names its own root.
-bool IsAbsoluteDirectory(const std::string& p) { return !p.empty() && (p[0] == '\\' || (p.size() > 1 && p[1] == ':')); }
+bool IsAbsoluteDirectory(const std::string& p) { return !p.empty() && (p[0] == '\\' || platform::HasDriveLetter(p)); }
 
 }  // namespace
 
@@ -20,7 +16,7 @@ TDestinationRules::TDestinationRules(std::string dest, bool recreate, const plat
     : destDir(std::move(dest)), recreateDirs(recreate), relativePaths(relative) {
   if (destDir.empty()) {
     std::string current = platform::ExpandFileName(platform::GetCurrentDir());
-    fullDestDir = current.size() > 1 && current[1] == ':' ? current.substr(0, 3) : "\\";
+    fullDestDir = platform::HasDriveLetter(current) ? current.substr(0, 3) : "\\";
   } else {
     fullDestDir = platform::IncludeTrailingBackslash(platform::ExpandFileName(destDir));
   }
@@ -77,16 +73,16 @@ bool InsideDestination(const TDestinationRules& rules, const TEntryDestination& 
                        bool isDirectory) {
   if (rules.destDir.empty()) {
     if (destination.absolute) return false;
-    return StartsWith(platform::ExpandFileName(path), rules.fullDestDir);
+    return platform::ExpandFileName(path).starts_with(rules.fullDestDir);
   }
   // The path begins with the destination directory as given; put the full
   // form in its place before resolving the rest.
   std::string anchored = path;
-  if (StartsWith(path, rules.destDir))
+  if (path.starts_with(rules.destDir))
     anchored = platform::ExcludeTrailingBackslash(rules.fullDestDir) + path.substr(rules.destDir.size());
   std::string full = platform::ExpandFileName(anchored);
   if (isDirectory && platform::IncludeTrailingBackslash(full) == rules.fullDestDir) return true;
-  return full.size() > rules.fullDestDir.size() && StartsWith(full, rules.fullDestDir);
+  return full.size() > rules.fullDestDir.size() && full.starts_with(rules.fullDestDir);
 }
 
 }  // namespace zip
