@@ -1,12 +1,11 @@
 #include "zip/decode/decompress_state.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "platform/ui_hooks.h"
+#include "zip/decode/crc32.h"
 #include "zip/errors.h"
 #include "zip/records/record_layouts.h"
 
@@ -185,9 +184,8 @@ void TDecompressState::CopyWindowOut(int32_t n) {
  *   stream starts at 0 and nothing but this routine writes to it, so its
  *   position is BytesWritten.
  * - A short write is a full disk (or a file-size limit) and ends the run.
- * - The CRC register is kept without zlib's pre- and post-complement so it
- *   can start at all ones: zlib's crc32 takes and returns the complemented
- *   value.
+ * - The CRC register is kept bare (see crc32.h), so it can start at all
+ *   ones.
  */
 void TDecompressState::FlushOutput() {
   if (OutCount == 0) return;
@@ -197,7 +195,7 @@ void TDecompressState::FlushOutput() {
   if (static_cast<int64_t>(BytesWritten + n) > entry.UncompressedSize())
     throw EBiggerThanUncompressed(texts::kBiggerThanUncompressed);
   if (OutStream->Write(OutBuf, n) < n) throw ECantWriteUCF(texts::kCantWriteUCF);
-  Crc = ~static_cast<uint32_t>(::crc32(~Crc, OutBuf, n));
+  Crc = UpdateCrcRegister(Crc, OutBuf, static_cast<size_t>(n));
   BytesWritten += n;
   host_.BlockWritten(BytesWritten, n);
   OutCount = 0;
