@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Times zip-extract (release build) against Info-ZIP unzip on 20 MB of
-# text-like and binary files shrunk and imploded by the test encoders (the
-# two old methods unzip decodes), reports Reduce's speed alone (no peer
+# Times zip-extract (release build, one thread) against Info-ZIP unzip on
+# 20 MB of text-like and binary files shrunk and imploded by the test
+# encoders (the two old methods unzip decodes), reports Reduce's speed alone (no peer
 # decodes it), and measures what decryption adds to extracting a deflated
-# set (zip -6 against zip -6 -P).
+# set (zip -6 against zip -6 -P), with one thread and with the default.
 #
 #   bench/compare_legacy.sh            # RUNS=10 timed runs per tool and archive
 #   RUNS=20 BENCH_DIR=/tmp/x bench/compare_legacy.sh
@@ -31,12 +31,14 @@ time_pair() {  # name command-a name-a command-b name-b -> JSON in $work/$name.j
 
 for method in shrunk imploded; do
   echo "== $method.zip: $runs runs each" >&2
-  time_pair "$method" "$zip_extract -q $legacy/$method.zip $out" zip-extract "unzip -q -o $legacy/$method.zip -d $out" unzip
+  time_pair "$method" "$zip_extract -q --threads 1 $legacy/$method.zip $out" zip-extract "unzip -q -o $legacy/$method.zip -d $out" unzip
 done
 echo "== reduced.zip and the decryption pair: $runs runs each" >&2
 hyperfine --style none --warmup 1 --runs "$runs" --prepare "rm -rf $out && mkdir -p $out" \
-  --export-json "$work/reduced.json" -n zip-extract "$zip_extract -q $legacy/reduced.zip $out" >/dev/null
+  --export-json "$work/reduced.json" -n zip-extract "$zip_extract -q --threads 1 $legacy/reduced.zip $out" >/dev/null
 time_pair decryption "$zip_extract -q $legacy/deflated.zip $out" plain "$zip_extract -q -p bench $legacy/encrypted.zip $out" encrypted
+time_pair decryption-1 "$zip_extract -q --threads 1 $legacy/deflated.zip $out" plain \
+  "$zip_extract -q --threads 1 -p bench $legacy/encrypted.zip $out" encrypted
 rm -rf "$out"
 
 /usr/bin/python3 - "$work" "$legacy" <<'PY'
@@ -52,7 +54,8 @@ for name in ("shrunk", "imploded"):
           % (name, m["zip-extract"], m["unzip"], m["zip-extract"] / m["unzip"]))
 m = medians("reduced")
 print("reduced   zip-extract %.3f s  %.1f MB/s (no peer decodes Reduce)" % (m["zip-extract"], size / m["zip-extract"]))
-m = medians("decryption")
-print("deflated  plain %.3f s  encrypted %.3f s  decryption adds %.0f%% (goal <= 20%%)"
-      % (m["plain"], m["encrypted"], 100 * (m["encrypted"] / m["plain"] - 1)))
+for name, threads in (("decryption-1", "--threads 1"), ("decryption", "default threads")):
+    m = medians(name)
+    print("deflated, %-15s plain %.3f s  encrypted %.3f s  decryption adds %.0f%% (goal <= 20%%)"
+          % (threads, m["plain"], m["encrypted"], 100 * (m["encrypted"] / m["plain"] - 1)))
 PY
