@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Times zip-extract (release build, one thread) against Info-ZIP unzip on
 # 20 MB of text-like and binary files shrunk and imploded by the test
-# encoders (the two old methods unzip decodes), reports Reduce's speed alone (no peer
-# decodes it), and measures what decryption adds to extracting a deflated
-# set (zip -6 against zip -6 -P), with one thread and with the default.
+# encoders (the two old methods unzip decodes), reports Reduce's speed alone
+# (no peer decodes it), and measures what decryption adds to extracting a
+# deflated set (zip -6 against zip -6 -P), with one thread and with the
+# default.
 #
 #   bench/compare_legacy.sh            # RUNS=10 timed runs per tool and archive
 #   RUNS=20 BENCH_DIR=/tmp/x bench/compare_legacy.sh
