@@ -22,7 +22,13 @@ constexpr size_t kHeaderBytes = 3;
 // The built-in decryption with a fixed password, for the encrypted variant.
 class FuzzHost : public testing_support::MemoryHost {
  public:
-  explicit FuzzHost(std::string data) : MemoryHost(std::move(data)) { keys.Init("fuzz"); }
+  FuzzHost() : MemoryHost({}) {}
+  // A new input: its data and fresh keys (the entry's fields that count are
+  // set for every input).
+  void Load(std::string data) {
+    archive = testing_support::MemoryStream(std::move(data));
+    keys.Init("fuzz");
+  }
   void DecryptCompressedBlock(uint8_t* block, int32_t length) override { keys.Decrypt({block, static_cast<size_t>(length)}); }
   void DecryptStoredBlock(uint8_t* block, int32_t length) override { keys.Decrypt({block, static_cast<size_t>(length)}); }
 
@@ -41,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t variant = data[0];
   const int64_t declared = data[1] | data[2] << 8;
   std::string compressed(reinterpret_cast<const char*>(data) + kHeaderBytes, size - kHeaderBytes);
-  FuzzHost host(compressed);
-  zip::TDecompressState state(host);
+  // One state serves every input, as it serves every entry of an extraction
+  // run: BeginEntry must leave nothing of the one before behind.
+  static FuzzHost host;
+  static zip::TDecompressState state(host);
+  host.Load(compressed);
   testing_support::NullStream out;
   host.entry.CompressionMethod = MethodFor(variant);
   host.entry.Flags = static_cast<uint16_t>(variant & 0x07);

@@ -17,13 +17,11 @@ TDecompressState::TDecompressState(TDecompressHost& host)
     : workArea_(new uint8_t[kWorkAreaSize]()),
       inBuf_(new uint8_t[kBlockBufferSize]()),
       outBuf_(new uint8_t[kBlockBufferSize]()),
-      aheadBuf_(new uint8_t[kBlockBufferSize]()),
       WorkArea(workArea_.get()),
       InBuf(inBuf_.get()),
       OutBuf(outBuf_.get()),
       InPtr(InBuf),
       OutPtr(OutBuf),
-      aheadBlock_(aheadBuf_.get()),
       host_(host) {}
 
 TDecompressState::~TDecompressState() { EndEntry(); }
@@ -125,6 +123,11 @@ int32_t TDecompressState::NextBlockLength() {
 void TDecompressState::StartNextBlock() {
   int32_t n = NextBlockLength();
   if (n == 0) return;
+  if (!decryptAhead_) {
+    aheadBuf_.reset(new uint8_t[kBlockBufferSize]());
+    aheadBlock_ = aheadBuf_.get();
+    decryptAhead_ = std::make_unique<TDecryptAhead>();
+  }
   aheadPending_ = true;
   try {
     ReadEntryBlock(aheadBlock_, n);
@@ -133,7 +136,6 @@ void TDecompressState::StartNextBlock() {
     return;
   }
   aheadCount_ = n;
-  if (!decryptAhead_) decryptAhead_ = std::make_unique<TDecryptAhead>();
   decryptAhead_->Start(host_, aheadBlock_, n);
 }
 

@@ -157,12 +157,13 @@ class TDecompressState {
   void StartNextBlock();
   void TakeBlockDecryptedAhead();
 
-  // The block after InBuf's, read and being decrypted, while pending.
-  uint8_t* aheadBlock_;
+  // The block after InBuf's, read and being decrypted, while pending. Its
+  // buffer and the thread are made for the first entry that needs them.
+  uint8_t* aheadBlock_ = nullptr;
   int32_t aheadCount_ = 0;
   bool aheadPending_ = false;
   std::exception_ptr aheadFailure_;  // its read failed: reported when it is asked for
-  std::unique_ptr<TDecryptAhead> decryptAhead_;  // made for the first entry that needs it
+  std::unique_ptr<TDecryptAhead> decryptAhead_;
 
   TDecompressHost& host_;
 };
