@@ -68,12 +68,12 @@ void TDecompressState::PumpMessages() { platform::PumpMessages(); }
 
 /*
  * Reading the entry's data.  Reads always ask for the smaller of
- * InBlockSize and what is left of the entry, so the blocks line up the same way for
- * every entry of a method, and a read shorter than that is never taken for the end of the
- * entry: in an archive of one file it means the file is shorter than its
- * directory says; in an archive of several parts the entry runs on at the
- * start of the next part (a part that delivers nothing simply leads to the
- * one after it).
+ * InBlockSize and what is left of the entry, so the blocks line up the same
+ * way for every entry of a method, and a read shorter than that is never
+ * taken for the end of the entry: in an archive of one file it means the
+ * file is shorter than its directory says; in an archive of several parts
+ * the entry runs on at the start of the next part (a part that delivers
+ * nothing simply leads to the one after it).
  */
 void TDecompressState::ReadEntryBlock(uint8_t* dest, int32_t n) {
   TZipHeaderInfo& entry = host_.WorkEntry();
