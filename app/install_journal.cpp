@@ -165,8 +165,10 @@ bool TInstallJournal::Restore() {
     complete = Undo(*record, touchedFolders) && complete;
   // The engine writes a replacing file beside the one it replaces; a run
   // killed meanwhile leaves it there.
+  std::set<std::string> replacedIn;
   for (const Record& record : records)
-    if (record.kind == kReplaced) RemoveUnfinishedFiles(platform::ExtractFilePath(Resolve(record.path)));
+    if (record.kind == kReplaced) replacedIn.insert(platform::ExtractFilePath(Resolve(record.path)));
+  for (const std::string& folder : replacedIn) RemoveUnfinishedFiles(folder);
   // What was put back is on disk before the journal that describes it goes.
   for (const std::string& folder : touchedFolders) platform::SyncToDisk(folder);
   if (!complete) return false;

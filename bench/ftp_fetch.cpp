@@ -24,7 +24,8 @@ class LocalFile : public app::ftp::DownloadTarget {
   bool Open() const { return fd_ >= 0; }
   int64_t Length() override { return ::lseek(fd_, 0, SEEK_END); }
   void Discard() override {
-    if (::ftruncate(fd_, 0) != 0) throw app::ftp::EFtpLocalError(std::strerror(errno));
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+      throw app::ftp::EFtpLocalError(std::strerror(errno));
   }
   void Write(const char* data, size_t size) override {
     while (size > 0) {

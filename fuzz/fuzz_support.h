@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/ui_hooks.h"
 #include "zip/zip_extractor.h"
 
 namespace fuzz_support {
@@ -41,7 +42,7 @@ inline void MakeUnattended(zip::TZipExtractor& zip) {
   zip.DoProcessMessages = false;
   zip.IncompleteZipMode = zip::izAssumeBad;
   zip.OnHandleMessage = [](zip::TZipExtractor*, int32_t, const std::string&, const std::string&, uint32_t,
-                           int32_t& answer) { answer = 2; };  // IDCANCEL
+                           int32_t& answer) { answer = platform::IDCANCEL; };
   zip.OnGetNextDisk = [](zip::TZipExtractor*, int32_t, std::string& name) { name.clear(); };
 }
 

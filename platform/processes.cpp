@@ -17,14 +17,14 @@ constexpr char kProcRoot[] = "/proc";
 
 // The text after the last "/", "\" or ":". None of these bytes occurs inside
 // a UTF-8 multi-byte character, so the split is safe on the OS's names.
-std::string FileNamePart(const std::string& path) {
+std::string LastPathComponent(const std::string& path) {
   size_t last = path.find_last_of("/\\:");
   return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 bool NameMatches(const std::string& executable, const std::string& wantedUpper) {
   if (executable.empty()) return false;
-  return AnsiUpperCase(FileNamePart(executable)) == wantedUpper || AnsiUpperCase(executable) == wantedUpper;
+  return AnsiUpperCase(LastPathComponent(executable)) == wantedUpper || AnsiUpperCase(executable) == wantedUpper;
 }
 
 std::string ExecutableOf(const std::filesystem::path& process) {

@@ -253,6 +253,8 @@ class TZipExtractor : public platform::TPersistent {
   // separator); emptied at the end of every UnZip.
   platform::TStringList FilesList;
   bool DoAll = false;
+  // Whether DoAll or FilesList selects entry (SelectEntry aside).
+  bool SelectedBySettings(const TZipHeaderInfo& entry) const;
   // When set, decides alone which entries (index in SortedEntries) the next
   // UnZip extracts, in place of DoAll and FilesList; directory entries still
   // need RecreateDirs. Lets several components on the same archive each

@@ -124,8 +124,12 @@ std::optional<std::string> ZipFiles(const std::string& osPath, const Files& file
   testing_support::ScratchDir staging;
   std::string names;
   for (const auto& [file, content] : files) {
-    std::filesystem::create_directories(std::filesystem::path(staging / file).parent_path());
-    testing_support::WriteFile(staging / file, content);
+    if (file.ends_with('/')) {
+      std::filesystem::create_directories(staging / file);  // an entry of its own, for an empty folder
+    } else {
+      std::filesystem::create_directories(std::filesystem::path(staging / file).parent_path());
+      testing_support::WriteFile(staging / file, content);
+    }
     names += " " + testing_support::ShellQuote(file);
   }
   auto made = testing_support::RunCommand("zip -q -X -n .bin " + testing_support::ShellQuote(osPath) + names,

@@ -111,8 +111,9 @@ class InstallationDir {
 using Files = std::map<std::string, std::string>;
 
 // Makes the archive at osPath from files with Info-ZIP zip: names ending in
-// ".bin" are stored, the others deflated where that makes them smaller.
-// Returns zip's output when it fails, else nothing.
+// ".bin" are stored, the others deflated where that makes them smaller; a
+// name ending in "/" is an empty folder. Returns zip's output when it fails,
+// else nothing.
 std::optional<std::string> ZipFiles(const std::string& osPath, const Files& files);
 
 // Ends the test program, saying what it waited for, when the object lives

@@ -326,7 +326,11 @@ class InstallationTest : public QObject {
     setup.AddArchive("1-good.zip", {{"g.txt", "from the first archive"}});
     // zip stores the names in this map's order: the damaged entry is last.
     setup.AddArchive("2-broken.zip",
-                     {{"a.txt", "new a"}, {"keep/added.txt", "added"}, {"k-new/sub/x.txt", "x"}, {last, newLast}},
+                     {{"a.txt", "new a"},
+                      {"keep/added.txt", "added"},
+                      {"k-new/sub/x.txt", "x"},
+                      {"k-empty/", ""},
+                      {last, newLast}},
                      static_cast<Damage>(damage), last);
     setup.AddArchive("3-later.zip", {{"later.txt", "later"}});
     setup.Tick();
@@ -339,6 +343,7 @@ class InstallationTest : public QObject {
     QCOMPARE(setup.Read("keep/kept.txt"), std::string("kept"));
     QVERIFY(!fs::exists(setup.install.Path("keep/added.txt")));
     QVERIFY(!fs::exists(setup.install.Path("k-new")));
+    QVERIFY(!fs::exists(setup.install.Path("k-empty")));  // a directory entry of its own
     QVERIFY(!fs::exists(setup.install.Path("later.txt")));
     QVERIFY(setup.ArchiveKept("2-broken.zip"));
     QVERIFY(setup.ArchiveKept("3-later.zip"));

@@ -11,6 +11,7 @@
 #include "zip/records/record_layouts.h"
 #include "zip/zip_extractor.h"
 #include "tests/support/bytes.h"
+#include "tests/support/expect_throw.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_archives.h"
@@ -301,12 +302,7 @@ TEST(Component, UnreadableCentralHeaderOfAPartFailsTheRead) {
   archive.U32(zip::layout::central::kSize).U32(0).U16(0);
   WriteFile(dir / "last.zip", archive.Str());
   zip::TZipExtractor extractor;
-  try {
-    LoadArchive(extractor, dir / "last.zip");
-    ADD_FAILURE() << "read a part with a broken central header";
-  } catch (const zip::EBadZipFile& error) {
-    EXPECT_STREQ(error.what(), "Not a valid zip file!");
-  }
+  EXPECT_THROW_TEXT(LoadArchive(extractor, dir / "last.zip"), zip::EBadZipFile, "Not a valid zip file!");
   EXPECT_EQ(extractor.DirectoryFailure, zip::dfBadCentralHeader);
 }
 

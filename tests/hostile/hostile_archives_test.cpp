@@ -22,6 +22,7 @@
 #include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_builder.h"
+#include "zip/records/record_layouts.h"
 
 namespace extract_test {
 namespace {
@@ -239,8 +240,7 @@ std::string OverlappingEntries(int n, const std::string& kernel) {
 // second one's header: only the local header shows the overlap.
 std::string LocalHeaderReachingIntoTheNext() {
   std::string archive = BuildArchive({{.name = "first.txt", .content = "first"}, {.name = "second.txt", .content = "second"}});
-  constexpr size_t kLocalExtraLength = 28;
-  archive[kLocalExtraLength] = 64;
+  archive[zip::layout::local::kExtraLength] = 64;
   return archive;
 }
 

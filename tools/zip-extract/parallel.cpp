@@ -17,7 +17,6 @@
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "tools/zip-extract/extraction.h"
-#include "zip/containers/wildcard.h"
 #include "zip/extract/destination.h"
 
 namespace zip_extract {
@@ -35,14 +34,6 @@ struct Plan {
   std::vector<int32_t> directories;   // the selected directory entries, made first
   std::vector<int64_t> engineBytes;   // the bytes each engine is to write
 };
-
-// The engine's own selection: every entry, or those a pattern matches.
-bool Selected(const zip::TZipExtractor& zip, const zip::TZipHeaderInfo& entry) {
-  if (zip.DoAll) return true;
-  std::string name = entry.Directory() + entry.FileName();
-  return std::any_of(zip.FilesList.begin(), zip.FilesList.end(),
-                     [&](const std::string& pattern) { return zip::WildcardMatch(pattern, name); });
-}
 
 class Groups {
  public:
@@ -87,7 +78,7 @@ Plan SharedOut(const zip::TZipExtractor& zip, int engines) {
   std::vector<int32_t> files;
   for (int32_t i = 0; i < entries.Count(); ++i) {
     const zip::TZipHeaderInfo& entry = *entries.Entry(i);
-    if (!Selected(zip, entry)) continue;
+    if (!zip.SelectedBySettings(entry)) continue;
     if (!entry.IsDirectory())
       files.push_back(i);
     else if (zip.RecreateDirs)

@@ -65,7 +65,7 @@ int Terminal::Ask(const std::string& text, const std::string& caption, unsigned 
   if (!question || !::isatty(STDIN_FILENO)) {
     // Nobody to ask: the answer a message box would get by default.
     int answer = platform::DefaultAnswer(text, flags);
-    if (!question) std::fprintf(stderr, "%s\n", MessageLine(text, caption).c_str());
+    if (!question) std::fprintf(stderr, "zip-extract: %s\n", line.c_str());
     Draw();
     return answer;
   }
@@ -111,10 +111,10 @@ std::optional<std::string> Terminal::AskSecret(const std::string& prompt) {
 void Terminal::Progress(int percent, const std::string& name) {
   if (!showBar_) return;
   std::lock_guard lock(mutex_);
-  std::string shown = Printable(name);
-  if (percent == percent_ && shown == name_) return;
+  if (percent == percent_ && name == rawName_) return;
   percent_ = percent;
-  name_ = std::move(shown);
+  rawName_ = name;
+  name_ = Printable(name);
   Draw();
 }
 

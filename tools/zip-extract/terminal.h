@@ -51,6 +51,7 @@ class Terminal {
   bool showBar_;
   bool barShown_ = false;
   int percent_ = -1;
+  std::string rawName_;  // as given, to see a change without escaping it again
   std::string name_;
 };
 

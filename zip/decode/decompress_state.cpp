@@ -32,10 +32,10 @@ void TDecompressState::BeginEntry(platform::TStream& out) {
   CompressedLeft = entry.CompressedSize();
   TargetSize = entry.UncompressedSize();
   bool large = entry.CompressionMethod == layout::cmStored || entry.CompressionMethod == layout::cmDeflated;
-  OutBlockSize = large ? kLargeBlockSize : kBlockSize;
   // Decrypting ahead overlaps all but the first and the last block of an
   // entry with its decoding: small blocks keep those two short.
-  InBlockSize = entry.Encrypted() ? kBlockSize : OutBlockSize;
+  InBlockSize = large && !entry.Encrypted() ? kLargeBlockSize : kBlockSize;
+  decryptingAhead_ = entry.Encrypted() && host_.MayDecryptAhead();
   ResetForEntry();
   OutStream = &out;
 }
@@ -97,17 +97,16 @@ void TDecompressState::ReadEntryBlock(uint8_t* dest, int32_t n) {
  */
 void TDecompressState::Refill() {
   if (host_.DoProcessMessages()) PumpMessages();
-  const bool encrypted = host_.WorkEntry().Encrypted();
   if (aheadPending_) {
     TakeBlockDecryptedAhead();
   } else {
     int32_t n = NextBlockLength();
     ReadEntryBlock(InBuf, n);
     InCount = n;
-    if (encrypted && n > 0) host_.DecryptCompressedBlock(InBuf, n);
+    if (n > 0 && host_.WorkEntry().Encrypted()) host_.DecryptCompressedBlock(InBuf, n);
   }
   InPtr = InBuf;
-  if (encrypted && host_.MayDecryptAhead()) StartNextBlock();
+  if (decryptingAhead_) StartNextBlock();
 }
 
 int32_t TDecompressState::NextBlockLength() {
@@ -126,7 +125,7 @@ void TDecompressState::StartNextBlock() {
   if (!decryptAhead_) {
     aheadBuf_.reset(new uint8_t[kBlockBufferSize]());
     aheadBlock_ = aheadBuf_.get();
-    decryptAhead_ = std::make_unique<TDecryptAhead>();
+    decryptAhead_ = std::make_unique<TDecryptAhead>(host_);
   }
   aheadPending_ = true;
   try {
@@ -136,7 +135,7 @@ void TDecompressState::StartNextBlock() {
     return;
   }
   aheadCount_ = n;
-  decryptAhead_->Start(host_, aheadBlock_, n);
+  decryptAhead_->Start(aheadBlock_, n);
 }
 
 void TDecompressState::TakeBlockDecryptedAhead() {

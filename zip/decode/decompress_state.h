@@ -48,7 +48,8 @@ class TDecompressState {
   TDecompressHost& Host() const { return host_; }
 
   // Prepares the state for WorkEntry, written to out: CompressedLeft and
-  // TargetSize from the entry's sizes, the block sizes, then the
+  // TargetSize from the entry's sizes, the block size to read, whether to
+  // decrypt ahead, then the
   // per-entry guarantees of ResetForEntry.
   void BeginEntry(platform::TStream& out);
   // Lets a block still being decrypted ahead finish, and drops it. Called
@@ -125,11 +126,10 @@ class TDecompressState {
   uint8_t* InBuf;  // the compressed block at hand; two buffers take turns when decrypting ahead
   uint8_t* const OutBuf;
 
-  // Output blocks of stored and deflated entries (the older methods flush
-  // at kBlockSize): kLargeBlockSize.
-  int32_t OutBlockSize = kBlockSize;
-  // Compressed blocks read at a time: kBlockSize for encrypted entries, else
-  // OutBlockSize.
+  // Compressed blocks read at a time: kLargeBlockSize for stored and
+  // deflated entries that are not encrypted, else kBlockSize. Stored and
+  // deflated entries write blocks of kLargeBlockSize, the older methods of
+  // kBlockSize.
   int32_t InBlockSize = kBlockSize;
   uint8_t* InPtr;
   int32_t InCount = 0;
@@ -161,6 +161,7 @@ class TDecompressState {
   // buffer and the thread are made for the first entry that needs them.
   uint8_t* aheadBlock_ = nullptr;
   int32_t aheadCount_ = 0;
+  bool decryptingAhead_ = false;  // for this entry: encrypted, and the host allows it
   bool aheadPending_ = false;
   std::exception_ptr aheadFailure_;  // its read failed: reported when it is asked for
   std::unique_ptr<TDecryptAhead> decryptAhead_;

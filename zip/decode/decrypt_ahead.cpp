@@ -4,7 +4,7 @@
 
 namespace zip {
 
-TDecryptAhead::TDecryptAhead() : thread_([this] { Run(); }) {}
+TDecryptAhead::TDecryptAhead(TDecompressHost& host) : host_(host), thread_([this] { Run(); }) {}
 
 TDecryptAhead::~TDecryptAhead() {
   {
@@ -16,10 +16,9 @@ TDecryptAhead::~TDecryptAhead() {
   thread_.join();
 }
 
-void TDecryptAhead::Start(TDecompressHost& host, uint8_t* block, int32_t length) {
+void TDecryptAhead::Start(uint8_t* block, int32_t length) {
   {
     std::lock_guard lock(mutex_);
-    host_ = &host;
     block_ = block;
     length_ = length;
     busy_ = true;
@@ -43,7 +42,7 @@ void TDecryptAhead::Run() {
     lock.unlock();
     std::exception_ptr failure;
     try {
-      host_->DecryptCompressedBlock(block_, length_);
+      host_.DecryptCompressedBlock(block_, length_);
     } catch (...) {
       failure = std::current_exception();
     }

@@ -18,7 +18,7 @@ namespace zip {
 
 class TDecryptAhead {
  public:
-  TDecryptAhead();
+  explicit TDecryptAhead(TDecompressHost& host);
   // Waits for the block in hand, then ends the thread.
   ~TDecryptAhead();
   TDecryptAhead(const TDecryptAhead&) = delete;
@@ -27,7 +27,7 @@ class TDecryptAhead {
   // Has the thread decrypt block through the host. The cipher's state runs
   // on from block to block, so a block is started only once the one before
   // it was waited for.
-  void Start(TDecompressHost& host, uint8_t* block, int32_t length);
+  void Start(uint8_t* block, int32_t length);
   // Returns once the block started last is decrypted (at once when none
   // is); an exception the decryption raised comes out here.
   void Wait();
@@ -38,7 +38,7 @@ class TDecryptAhead {
   std::mutex mutex_;
   std::condition_variable wake_;  // a block to decrypt, or the end
   std::condition_variable done_;  // the block is decrypted
-  TDecompressHost* host_ = nullptr;
+  TDecompressHost& host_;
   uint8_t* block_ = nullptr;
   int32_t length_ = 0;
   bool busy_ = false;

@@ -97,7 +97,7 @@ void InflateEntry(TDecompressState& state) {
   TInflater zlib;
   z_stream& stream = zlib.stream;
   stream.next_out = state.OutBuf;
-  stream.avail_out = static_cast<uInt>(state.OutBlockSize);
+  stream.avail_out = static_cast<uInt>(kLargeBlockSize);
   bool inputLeft = OfferedNextBlock(state, stream);
   zlib.Init();
 
@@ -106,10 +106,10 @@ void InflateEntry(TDecompressState& state) {
     if (stream.avail_in == 0 && inputLeft) inputLeft = OfferedNextBlock(state, stream);
     result = zlib.Inflate(stream.avail_in > 0);
     if (stream.avail_out == 0 || result == Z_STREAM_END) {
-      state.OutCount = state.OutBlockSize - static_cast<int32_t>(stream.avail_out);
+      state.OutCount = kLargeBlockSize - static_cast<int32_t>(stream.avail_out);
       state.FlushOutput();
       stream.next_out = state.OutBuf;
-      stream.avail_out = static_cast<uInt>(state.OutBlockSize);
+      stream.avail_out = static_cast<uInt>(kLargeBlockSize);
     }
   } while (result != Z_STREAM_END);
 

@@ -5,13 +5,6 @@
 
 namespace zip {
 
-namespace {
-
-// "\x\" or "C:...": a directory that names its own root.
-bool IsAbsoluteDirectory(const std::string& p) { return !p.empty() && (p[0] == '\\' || platform::HasDriveLetter(p)); }
-
-}  // namespace
-
 TDestinationRules::TDestinationRules(std::string dest, bool recreate, const platform::TStringList* relative)
     : destDir(std::move(dest)), recreateDirs(recreate), relativePaths(relative) {
   if (destDir.empty()) {
@@ -45,7 +38,7 @@ TEntryDestination DestinationDirectory(const TDestinationRules& rules, const TZi
       }
     }
   }
-  if (!IsAbsoluteDirectory(p)) {
+  if (!platform::IsAbsolutePath(p)) {  // "\x\" or "C:...": a directory that names its own root
     result.directory = rules.destDir + "\\" + p;
     return result;
   }

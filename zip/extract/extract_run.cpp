@@ -7,7 +7,6 @@
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "zip/containers/utilities.h"
-#include "zip/containers/wildcard.h"
 #include "zip/decode/method_table.h"
 #include "zip/errors.h"
 #include "zip/records/record_layouts.h"
@@ -101,11 +100,8 @@ void TExtractRun::ExtractSelected() {
 
 /*
  * Every entry is visited once: directory entries are passed over unless
- * directories are recreated, and with DoAll off an entry is selected by the
- * first FilesList pattern that matches its Directory and FileName (or by
- * SelectEntry alone, when that is set).  Stored
- * names use "\" as the separator, so patterns must too; the matcher lowers
- * the letters A to Z of both sides.
+ * directories are recreated, and an entry is selected by SelectEntry when
+ * that is set, else by DoAll or FilesList.
  */
 void TExtractRun::SelectEntries() {
   TSortedZip* entries = zip_.SortedEntries();
@@ -113,20 +109,11 @@ void TExtractRun::SelectEntries() {
   for (int32_t i = 0; i < entries->Count(); ++i) {
     if (zip_.DoProcessMessages) state_->PumpMessages();
     TZipHeaderInfo& entry = *entries->Entry(i);
-    entry.Selected = zip_.SelectEntry ? zip_.SelectEntry(i, entry) : zip_.DoAll;
+    entry.Selected = zip_.SelectEntry ? zip_.SelectEntry(i, entry) : zip_.SelectedBySettings(entry);
     if (entry.IsDirectory() && !zip_.RecreateDirs) {
       entry.Selected = false;
       --toDo_;
       continue;
-    }
-    if (!zip_.DoAll && !zip_.SelectEntry) {
-      std::string name = entry.Directory() + entry.FileName();
-      for (const std::string& pattern : zip_.FilesList) {
-        if (WildcardMatch(pattern, name)) {
-          entry.Selected = true;
-          break;
-        }
-      }
     }
     if (entry.Selected)
       totalBytes_ += entry.UncompressedSize();

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
+#include "zip/containers/wildcard.h"
 #include "zip/errors.h"
 #include "zip/extract/extract_run.h"
 #include "zip/zip_extractor.h"
@@ -17,6 +18,17 @@ int32_t TZipExtractor::UnZip() {
   // the component closes or reuses it.
   CloseArchive();
   return extracted;
+}
+
+// The first pattern that matches the entry's Directory and FileName selects
+// it; stored names use "\" as the separator, so patterns must too, and the
+// matcher lowers the letters A to Z of both sides.
+bool TZipExtractor::SelectedBySettings(const TZipHeaderInfo& entry) const {
+  if (DoAll) return true;
+  std::string name = entry.Directory() + entry.FileName();
+  for (const std::string& pattern : FilesList)
+    if (WildcardMatch(pattern, name)) return true;
+  return false;
 }
 
 void TZipExtractor::SetDestDir(const std::string& value) {
