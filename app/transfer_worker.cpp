@@ -20,6 +20,7 @@
 #include "app/texts.h"
 #include "app/transfer_names.h"
 #include "platform/paths.h"
+#include "platform/printable.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -128,9 +129,16 @@ class Transfer {
     form_.CurrentFileSize = static_cast<int32_t>(std::clamp<int64_t>(ftp_.Size(name), 1, INT32_MAX));
   }
 
+  // A name that is absolute or leads outside the installation is neither
+  // read nor sent; the others go on.
   void UploadAll() {
     for (int i = 0; i < form_.UploadList.Count(); ++i) {
       const std::string& name = form_.UploadList[i];
+      if (std::string refusal = UploadRefusal(name, form_.InstallDir); !refusal.empty()) {
+        std::fprintf(stderr, "update: the upload \"%s\" is refused: %s\n", platform::PrintableGbk(name).c_str(),
+                     refusal.c_str());
+        continue;
+      }
       Begin(i + 1, name);
       ftp_.Upload(platform::ToOsPath(name), name);
     }
@@ -144,7 +152,8 @@ class Transfer {
   bool ArchivesListed(const std::vector<std::string>& listing) {
     for (const std::string& name : form_.DownloadList) {
       if (ListingHas(listing, name) && IsPlainFileName(name)) continue;
-      std::fprintf(stderr, "update: the archive \"%s\" is not on the file server\n", name.c_str());
+      std::fprintf(stderr, "update: the archive \"%s\" is not on the file server, or its name is refused\n",
+                   platform::PrintableGbk(name).c_str());
       if (form_.ParamStr(1) == "1")
         TellAndWait(form_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
       return false;

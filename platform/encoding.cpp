@@ -79,7 +79,7 @@ size_t LastDelimiter(std::string_view delimiters, std::string_view text) {
   size_t found = std::string_view::npos;
   for (size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
-    if (IsDbcsLeadByte(byte) && i + 1 < text.size()) {
+    if (IsDbcsPairAt(text, i)) {
       ++i;  // the second byte of a double-byte character is never a delimiter
       continue;
     }

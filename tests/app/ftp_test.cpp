@@ -147,6 +147,37 @@ class FtpTest : public QObject {
     QTest::newRow("slash") << QByteArray("dir/a.zip") << false;
     QTest::newRow("drive") << QByteArray("c:a.zip") << false;
     QTest::newRow("backslash at the end") << QByteArray("a\\") << false;
+    QTest::newRow("the updater's own folder") << QByteArray(".updater") << false;
+    QTest::newRow("any leading dot") << QByteArray(".install-journal") << false;
+    QTest::newRow("lead byte before a slash") << QByteArray("\x81/escape.zip") << false;
+    QTest::newRow("lead byte before a colon") << QByteArray("\x81:escape.zip") << false;
+    QTest::newRow("lead byte at the end") << QByteArray("a.zip\x81") << true;
+    QTest::newRow("line break: a second command") << QByteArray("a.zip\r\nDELE x") << false;
+    QTest::newRow("tab") << QByteArray("a\t.zip") << false;
+  }
+
+  // Upload names are read from the installation and sent as they are: a
+  // name that is absolute or leads outside is neither.
+  void UploadName_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("plain") << QByteArray("log.txt") << "";
+    QTest::newRow("in a folder, either separator") << QByteArray("logs/a.txt") << "";
+    QTest::newRow("dots that stay inside") << QByteArray("logs\\..\\a.txt") << "";
+    QTest::newRow("Chinese") << QByteArray(Gbk("日志.txt").c_str()) << "";
+    QTest::newRow("parent") << QByteArray("../secret.txt") << "the name leads outside the installation";
+    QTest::newRow("deeper parent") << QByteArray("a/../../secret.txt") << "the name leads outside the installation";
+    QTest::newRow("absolute") << QByteArray("/etc/hostname") << "the name is an absolute path";
+    QTest::newRow("absolute, backslash") << QByteArray("\\etc\\hostname") << "the name is an absolute path";
+    QTest::newRow("drive") << QByteArray("C:\\boot.ini") << "the name is an absolute path";
+    QTest::newRow("the installation itself") << QByteArray(".") << "the name leads outside the installation";
+    QTest::newRow("control byte") << QByteArray("a\r\nDELE x") << "the name holds a control byte";
+  }
+
+  void UploadName() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, refusal);
+    QCOMPARE(QString::fromStdString(app::UploadRefusal(name.toStdString(), "\\opt\\corvane\\")), refusal);
   }
 
   void PlainFileName() {
