@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
 const QString kQuestion = "程序退出\t更新下载完成，是否立即退出重启程序安装更新？\t24";
 
-std::string Zipped(const Files& files) {
-  testing_support::ScratchDir dir;
-  std::optional<std::string> failed = ZipFiles(dir / "a.zip", files);
-  if (failed) qWarning("zip failed: %s", failed->c_str());
-  return ReadFile(dir / "a.zip");
-}
-
 // An archive as the product's archives are made, on Windows: no Unix
 // permission bits, the archive attribute, names in UTF-8 with their flag
 // (Python's zipfile).

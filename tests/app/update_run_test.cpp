@@ -52,9 +52,13 @@ struct InteractiveForm {
   std::unique_ptr<TformUpdate> form;
 };
 
-// The archives here are no ZIP archives: the installation fails on them
-// and keeps them.
+const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
+// What standard error says when an installation was tried and failed.
 const char kNotInstalled[] = "could not be installed";
+
+// An archive whose one stored entry is name with bytes: once installed,
+// the file shows that every byte arrived.
+std::string ArchiveOf(const std::string& name, const std::string& bytes) { return Zipped({{name, bytes}}); }
 
 }  // namespace
 
@@ -108,8 +112,8 @@ class UpdateRunTest : public QObject {
     InfoServer info(Gbk("patch1.zip\r\n更新.2.zip\r\n"));  // the product's texts are GBK
     std::string first = Archive(300000, 2);
     std::string second = Archive(1000, 3);
-    ftp.PutArchive("patch1.zip", first);
-    ftp.PutArchive("更新.2.zip", second);
+    ftp.PutArchive("patch1.zip", ArchiveOf("p1.bin", first));
+    ftp.PutArchive("更新.2.zip", ArchiveOf("p2.bin", second));
     Installation at;
     at.Velmora(mode, mode == 3 ? "up.txt" : "");
     at.UpdateIni(info.IniSection() + ftp.IniSection());
@@ -117,12 +121,11 @@ class UpdateRunTest : public QObject {
 
     Run run = RunUpdate(at, runMode.toStdString());
     VERIFY_RUN(run);
-    // Silent runs show nothing; the interactive one says the installation
-    // failed (the archives are noise).
-    QCOMPARE(run.boxes, runMode == "1" ? QStringList{kUpdateFailed} : QStringList{});
+    // Silent runs show nothing; the interactive one says it updated.
+    QCOMPARE(run.boxes, runMode == "1" ? QStringList{kUpdated} : QStringList{});
     QCOMPARE(info.Requests(), Gbk("VELMORA-UPDATE-01\r\n第一行\r\n第二行\r\n"));
-    QVERIFY(at.Downloaded("patch1.zip") == first);
-    QVERIFY(at.Downloaded("更新.2.zip") == second);
+    QVERIFY(at.install.Read("p1.bin") == first);
+    QVERIFY(at.install.Read("p2.bin") == second);
     std::string log = at.Log();
     size_t one = log.find("downloadsuc\tpatch1\n");
     size_t two = log.find("downloadsuc\t更新\n");
@@ -136,7 +139,7 @@ class UpdateRunTest : public QObject {
                            ")，为确保更新成功，期间请不要运行砚溪软件...\n";
       QVERIFY2(run.output.find(status) != std::string::npos, run.output.c_str());
     }
-    QVERIFY2(run.output.find(kNotInstalled) != std::string::npos, run.output.c_str());
+    QVERIFY2(run.output.find("status: 更新完成！\n") != std::string::npos, run.output.c_str());
     VERIFY_RELAUNCHED(at);
   }
 
@@ -154,7 +157,8 @@ class UpdateRunTest : public QObject {
     options.refuseRestart = refuseRestart;
     FtpServer ftp(options);
     InfoServer info("a.zip\r\n");
-    std::string archive = Archive(400000, 4);
+    std::string bytes = Archive(400000, 4);
+    std::string archive = ArchiveOf("a.bin", bytes);
     ftp.PutArchive("a.zip", archive);
     Installation at;
     at.Velmora(2);
@@ -165,7 +169,7 @@ class UpdateRunTest : public QObject {
 
     Run run = RunUpdate(at, "0");
     VERIFY_RUN(run);
-    QVERIFY(at.Downloaded("a.zip") == archive);
+    QVERIFY(at.install.Read("a.bin") == bytes);
     std::vector<std::string> commands = ftp.Commands();
     QCOMPARE(Has(commands, "REST 150000"), !refuseRestart);
     QVERIFY(Has(commands, "REST 1"));
