@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,18 @@
 namespace app {
 
 namespace {
+
+enum class DownloadStart {
+  kWhole,     // from an empty file
+  kContinue,  // at the end of the partial archive
+  kComplete,  // nothing to fetch
+};
+
+// partialLength: the bytes of the archive already in UpdateFileDir.
+DownloadStart PlanDownload(int64_t serverSize, int64_t partialLength) {
+  if (serverSize < 0 || partialLength == 0 || partialLength > serverSize) return DownloadStart::kWhole;
+  return partialLength == serverSize ? DownloadStart::kComplete : DownloadStart::kContinue;
+}
 
 // An archive in UpdateFileDir: an existing file is continued at its end, a
 // missing one created empty. Nothing is written once the worker is stopped.
@@ -84,16 +97,11 @@ void CheckFreeSpace(const std::string& name, const std::string& directory, int64
   int64_t needed = serverSize - partialLength + kFreeSpaceMargin;
   if (free >= needed) return;
   throw ftp::EFtpLocalError("not enough free space for " + name + " in " + platform::ToOsPath(directory) + ": " +
-                            std::to_string(serverSize - partialLength) + " bytes to fetch and " +
+                            std::to_string(std::max<int64_t>(serverSize - partialLength, 0)) + " bytes to fetch and " +
                             std::to_string(kFreeSpaceMargin) + " to spare, " + std::to_string(free) + " free");
 }
 
 }  // namespace
-
-DownloadStart PlanDownload(int64_t serverSize, int64_t partialLength) {
-  if (serverSize < 0 || partialLength == 0 || partialLength > serverSize) return DownloadStart::kWhole;
-  return partialLength == serverSize ? DownloadStart::kComplete : DownloadStart::kContinue;
-}
 
 void DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
                      int64_t serverSize, WorkerControl& control) {

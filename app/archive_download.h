@@ -30,21 +30,11 @@ namespace app {
 // What a download keeps free on the archive's file system.
 inline constexpr int64_t kFreeSpaceMargin = 1024 * 1024;
 
-enum class DownloadStart {
-  kWhole,     // from an empty file
-  kContinue,  // at the end of the partial archive
-  kComplete,  // nothing to fetch
-};
-
-// serverSize: the server's SIZE, negative when it gave no number;
-// partialLength: the bytes of the archive already in UpdateFileDir.
-DownloadStart PlanDownload(int64_t serverSize, int64_t partialLength);
-
 // Downloads name from the server's current directory into directory
-// (internal path, ending in "\") under the same name, as PlanDownload and
-// the checks above say. Throws an ftp::EFtpError when the download fails;
-// ftp::EFtpStopped once the worker is stopped, after which nothing more is
-// written.
+// (internal path, ending in "\") under the same name, with the checks
+// above; serverSize is the server's SIZE, negative when it gave no number.
+// Throws an ftp::EFtpError when the download fails; ftp::EFtpStopped once
+// the worker is stopped, after which nothing more is written.
 void DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
                      int64_t serverSize, WorkerControl& control);
 

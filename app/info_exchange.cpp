@@ -27,7 +27,7 @@ class ReplyCollector : public QObject {
     deadline_.setInterval(form.Settings.infoTimeoutSeconds * 1000);
     // Qt reads no more from the system than one byte over the limit, so a
     // flood holds no memory while the failure is on its way.
-    socket_.setReadBufferSize(kMaxReplyBytes + 1);
+    socket_.setReadBufferSize(kMaxInfoReplyBytes + 1);
     connect(&quiet_, &QTimer::timeout, this, &ReplyCollector::Finish);
     connect(&deadline_, &QTimer::timeout, this, [this] {
       Fail("no whole reply within " + std::to_string(form_.Settings.infoTimeoutSeconds) + " seconds");
@@ -57,9 +57,9 @@ class ReplyCollector : public QObject {
   // Takes what has arrived; false when the reply is over the limit.
   bool Collect() {
     if (finished_) return false;
-    reply_ += socket_.read(kMaxReplyBytes + 1 - reply_.size());
-    if (reply_.size() > kMaxReplyBytes) {
-      Fail("the reply is longer than " + std::to_string(kMaxReplyBytes) + " bytes");
+    reply_ += socket_.read(kMaxInfoReplyBytes + 1 - reply_.size());
+    if (reply_.size() > kMaxInfoReplyBytes) {
+      Fail("the reply is longer than " + std::to_string(kMaxInfoReplyBytes) + " bytes");
       return false;
     }
     quiet_.start();

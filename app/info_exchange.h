@@ -9,7 +9,7 @@
 // Neither the server nor the path to it is trusted to end the exchange, so
 // it is bounded: the reply must be whole within the settings' timeout (30
 // seconds by default) from the start of the exchange, connecting included,
-// however slowly its bytes trickle; it holds at most kMaxReplyBytes, and
+// however slowly its bytes trickle; it holds at most kMaxInfoReplyBytes, and
 // afterSocketRead may make at most kMaxArchiveNames names of it. A reply
 // beyond any of these, and a connection that the server closes without a
 // byte, take the socket-error path, with the reason on standard error.
@@ -22,7 +22,7 @@
 namespace app {
 
 inline constexpr int kReplyQuietMs = 1000;
-inline constexpr qsizetype kMaxReplyBytes = 64 * 1024;
+inline constexpr qsizetype kMaxInfoReplyBytes = 64 * 1024;
 inline constexpr int kMaxArchiveNames = 1000;
 
 class SocketExchange : public InfoExchange {
