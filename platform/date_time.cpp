@@ -10,6 +10,18 @@ namespace {
 
 constexpr double kUnixEpochAsDateTime = 25569.0;  // 1 January 1970
 
+// The C library's thread-safe local time, whose name and argument order
+// differ between the two systems.
+tm LocalTime(time_t time) {
+  tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &time);
+#else
+  localtime_r(&time, &local);
+#endif
+  return local;
+}
+
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int DaysInMonth(int year, int month) {
@@ -66,8 +78,7 @@ TDateTime UnixTimeToDateTime(const timespec& time) {
 }
 
 uint32_t UnixTimeToDosDateTime(time_t time) {
-  tm local{};
-  localtime_r(&time, &local);
+  tm local = LocalTime(time);
   int year = local.tm_year + 1900;
   if (year < 1980) return PackDosDateTime({1980, 1, 1, 0, 0, 0});
   if (year > 2107) return PackDosDateTime({2107, 12, 31, 23, 59, 58});

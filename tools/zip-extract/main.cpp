@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "tools/zip-extract/console.h"
 #include "tools/zip-extract/extraction.h"
 #include "tools/zip-extract/listing.h"
 #include "tools/zip-extract/options.h"
@@ -13,9 +14,10 @@
 
 int main(int argc, char** argv) {
   using namespace zip_extract;
+  console::Utf8Output utf8Output;
   Options options;
   try {
-    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseOptions(console::Arguments(argc, argv));
   } catch (const UsageError& error) {
     std::fprintf(stderr, "zip-extract: %s\n%s", error.what(), kUsage);
     return kExitFailed;

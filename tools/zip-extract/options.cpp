@@ -1,9 +1,9 @@
 #include "tools/zip-extract/options.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
+
+#include "tools/zip-extract/console.h"
 
 namespace zip_extract {
 
@@ -35,8 +35,7 @@ int ThreadCount(const std::string& text) {
 }  // namespace
 
 int DefaultThreads() {
-  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp<long>(online, 1, kMaxThreads));
+  return std::clamp(console::ProcessorsOnline(), 1, kMaxThreads);
 }
 
 Options ParseOptions(const std::vector<std::string>& words) {

@@ -1,9 +1,5 @@
 #include "tools/zip-extract/terminal.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <utility>
@@ -11,6 +7,7 @@
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
+#include "tools/zip-extract/console.h"
 #include "tools/zip-extract/printable.h"
 
 namespace zip_extract {
@@ -19,15 +16,9 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-int TerminalColumns() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
-
 }  // namespace
 
-Terminal::Terminal(bool quiet) : showBar_(!quiet && ::isatty(STDERR_FILENO)) {}
+Terminal::Terminal(bool quiet) : showBar_(!quiet && console::ErrorIsTerminal()) {}
 
 Terminal::~Terminal() {
   platform::SetMessageBoxHook(nullptr);
@@ -62,7 +53,7 @@ int Terminal::Ask(const std::string& text, const std::string& caption, unsigned 
   std::string line = ShownMessage(text, caption);
   bool question = IsQuestion(flags);
   Erase();
-  if (!question || !::isatty(STDIN_FILENO)) {
+  if (!question || !console::InputIsTerminal()) {
     // Nobody to ask: the answer a message box would get by default.
     int answer = platform::DefaultAnswer(text, flags);
     if (!question) std::fprintf(stderr, "zip-extract: %s\n", line.c_str());
@@ -79,7 +70,7 @@ int Terminal::Ask(const std::string& text, const std::string& caption, unsigned 
   return (reply == "c" || reply == "C") ? platform::IDCANCEL : platform::IDOK;
 }
 
-bool Terminal::CanAsk() const { return ::isatty(STDIN_FILENO) != 0; }
+bool Terminal::CanAsk() const { return console::InputIsTerminal(); }
 
 /*
  * Echo is turned off before the prompt is shown, so nothing typed after the
@@ -89,22 +80,20 @@ bool Terminal::CanAsk() const { return ::isatty(STDIN_FILENO) != 0; }
 std::optional<std::string> Terminal::AskSecret(const std::string& prompt) {
   if (!CanAsk()) return std::nullopt;
   std::lock_guard lock(mutex_);
-  termios saved{};
-  bool echoOff = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (echoOff) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    echoOff = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
-  }
-  Erase();
-  std::fprintf(stderr, "%s", prompt.c_str());
-  std::fflush(stderr);
   std::string answer;
-  bool got = static_cast<bool>(std::getline(std::cin, answer));
-  if (echoOff) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  bool got = false;
+  {
+    console::EchoOff echoOff;
+    Erase();
+    std::fprintf(stderr, "%s", prompt.c_str());
+    std::fflush(stderr);
+    got = static_cast<bool>(std::getline(std::cin, answer));
+  }
   std::fprintf(stderr, "\n");
   Draw();
   if (!got) return std::nullopt;
+  // A console line may end in CR LF.
+  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   return answer;
 }
 
@@ -133,7 +122,7 @@ void Terminal::EndProgress() {
 
 void Terminal::Erase() {
   if (!barShown_) return;
-  std::fprintf(stderr, "\r\033[K");
+  std::fputs(console::EraseLine(console::Columns()).c_str(), stderr);
   barShown_ = false;
 }
 
@@ -148,13 +137,14 @@ void Terminal::Draw() {
   text.append(number);
   text.append(name_);
   // Cut to the terminal's width, not inside a UTF-8 character.
-  size_t width = static_cast<size_t>(TerminalColumns() - 1);
+  int columns = console::Columns();
+  size_t width = static_cast<size_t>(columns - 1);
   if (text.size() > width) {
     text.resize(width);
     while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
     if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
   }
-  std::fprintf(stderr, "\r%s\033[K", text.c_str());
+  std::fprintf(stderr, "%s%s", console::EraseLine(columns).c_str(), text.c_str());
   std::fflush(stderr);
   barShown_ = true;
 }
