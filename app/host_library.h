@@ -17,13 +17,13 @@
 namespace app {
 
 // The exports as the library defines them (texts are GBK, zero-terminated).
-using BeforeUpdateFunction = char* (*)(uint8_t* mode, char** uploadText);
-using AfterSocketReadFunction = char* (*)(const char* reply);
-using UploadSucFunction = void (*)(const char* uploadedNames);
-using DownloadSucFunction = void (*)(const char* archiveStem);
-using GetSysparameterFunction = char* (*)(const char* name);
-using ImpOrExpFunction = int32_t (*)(int32_t direction);
-using AfterUpdateFunction = uint8_t (*)();
+using BeforeUpdateFunction = char* (LIBRARY_CALL*)(uint8_t* mode, char** uploadText);
+using AfterSocketReadFunction = char* (LIBRARY_CALL*)(const char* reply);
+using UploadSucFunction = void (LIBRARY_CALL*)(const char* uploadedNames);
+using DownloadSucFunction = void (LIBRARY_CALL*)(const char* archiveStem);
+using GetSysparameterFunction = char* (LIBRARY_CALL*)(const char* name);
+using ImpOrExpFunction = int32_t (LIBRARY_CALL*)(int32_t direction);
+using AfterUpdateFunction = uint8_t (LIBRARY_CALL*)();
 
 // What beforeUpdate answers: the update's course and its two texts.
 struct UpdatePlan {

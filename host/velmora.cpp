@@ -32,7 +32,7 @@ bool BackUpData() {
 
 }  // namespace
 
-char* beforeUpdate(uint8_t* mode, char** uploadText) {
+char* LIBRARY_CALL beforeUpdate(uint8_t* mode, char** uploadText) {
   velmora::LogCall("beforeUpdate", "");
   auto settings = velmora::ReadSettings();
   if (!settings) {
@@ -46,7 +46,7 @@ char* beforeUpdate(uint8_t* mode, char** uploadText) {
   return requestText.data();
 }
 
-char* afterSocketRead(const char* reply) {
+char* LIBRARY_CALL afterSocketRead(const char* reply) {
   archiveNames = reply != nullptr ? reply : "";
   velmora::LogCall("afterSocketRead", archiveNames);
   // The demo's update-information server already answers with the archive
@@ -54,18 +54,18 @@ char* afterSocketRead(const char* reply) {
   return archiveNames.data();
 }
 
-void uploadsuc(const char* uploadedNames) { velmora::LogCall("uploadsuc", uploadedNames != nullptr ? uploadedNames : ""); }
+void LIBRARY_CALL uploadsuc(const char* uploadedNames) { velmora::LogCall("uploadsuc", uploadedNames != nullptr ? uploadedNames : ""); }
 
-void downloadsuc(const char* archiveStem) { velmora::LogCall("downloadsuc", archiveStem != nullptr ? archiveStem : ""); }
+void LIBRARY_CALL downloadsuc(const char* archiveStem) { velmora::LogCall("downloadsuc", archiveStem != nullptr ? archiveStem : ""); }
 
-char* getSysparameter(const char* name) {
+char* LIBRARY_CALL getSysparameter(const char* name) {
   std::string parameter = name != nullptr ? name : "";
   velmora::LogCall("getSysparameter", parameter);
   parameterValue = parameter == "reboot" ? CurrentSettings().reboot : std::string();
   return parameterValue.data();
 }
 
-int32_t imp_or_exp(int32_t direction) {
+int32_t LIBRARY_CALL imp_or_exp(int32_t direction) {
   velmora::LogCall("imp_or_exp", std::to_string(direction));
   // A backup that could not be made is a failed backup, whatever the
   // configured answer says.
@@ -73,7 +73,7 @@ int32_t imp_or_exp(int32_t direction) {
   return CurrentSettings().backup;
 }
 
-uint8_t afterUpdate() {
+uint8_t LIBRARY_CALL afterUpdate() {
   velmora::LogCall("afterUpdate", "");
   return CurrentSettings().afterUpdate;
 }

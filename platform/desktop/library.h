@@ -4,6 +4,16 @@
 
 #include <string>
 
+// The platform's standard calling convention of a library's exports: on
+// 32-bit Windows the called function removes its arguments (stdcall), on
+// other systems the C convention. The exports and the pointers they are
+// called through must both say it.
+#ifdef _WIN32
+#define LIBRARY_CALL __stdcall
+#else
+#define LIBRARY_CALL
+#endif
+
 namespace platform {
 
 class DynamicLibrary {

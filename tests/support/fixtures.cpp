@@ -5,8 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/run_command.h"
-#include "tests/support/scratch_dir.h"
 
 namespace testing_support {
 
@@ -32,13 +30,6 @@ std::vector<ManifestEntry> ReadManifest(const std::string& fixturesDir) {
     entries.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]});
   }
   return entries;
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-  ScratchDir dir;
-  WriteFile(dir / "data", bytes);
-  std::string output = RunCommand("sha256sum " + ShellQuote(dir / "data")).output;
-  return output.substr(0, 64);
 }
 
 }  // namespace testing_support
