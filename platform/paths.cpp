@@ -8,6 +8,19 @@ namespace platform {
 
 namespace {
 
+// Replaces one separator byte by another, leaving the second bytes of
+// double-byte characters alone.
+std::string ReplaceSeparators(std::string text, char from, char to, bool doubleByteAware) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (doubleByteAware && IsDbcsPairAt(text, i)) {
+      ++i;
+      continue;
+    }
+    if (text[i] == from) text[i] = to;
+  }
+  return text;
+}
+
 // Splits at "\" outside double-byte characters.
 std::vector<std::string> SplitPath(std::string_view path) {
   std::vector<std::string> parts;
@@ -34,6 +47,19 @@ std::vector<std::string> SplitPath(std::string_view path) {
 bool HasDriveLetter(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::string ToOsPath(std::string_view internalPath) {
+  // The separators are found in the internal form, where the rest of the
+  // program finds them. Replacing them after the conversion would split a
+  // character that iconv cannot convert (its user-defined area, such as A1 5C)
+  // at its second byte, and the file would land in another directory than
+  // the one the program checked.
+  return GbkToUtf8(ReplaceSeparators(std::string(internalPath), '\\', '/', true));
+}
+
+std::string FromOsPath(std::string_view osPath) {
+  return Utf8ToGbk(ReplaceSeparators(std::string(osPath), '/', '\\', false));
 }
 
 std::string ExtractFilePath(std::string_view path) {
@@ -76,6 +102,11 @@ std::string ExpandFileName(std::string_view path) {
   std::string full;
   if (IsAbsolutePath(path)) {
     full = std::string(path);
+    // A rooted path lies on the current drive, where there are drives.
+    if (!HasDriveLetter(path)) {
+      std::string current = GetCurrentDir();
+      if (HasDriveLetter(current)) full = current.substr(0, 2) + full;
+    }
   } else {
     full = IncludeTrailingBackslash(GetCurrentDir()) + std::string(path);
   }

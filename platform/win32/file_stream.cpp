@@ -53,6 +53,16 @@ DWORD AccessOf(uint16_t mode) {
   }
 }
 
+// The error number of a failed open or creation: a folder in the way is
+// told as such, as on Linux, not as the access denied Windows reports.
+int FailureOf(const std::wstring& path) {
+  DWORD error = ::GetLastError();
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return EISDIR;
+  return win32::ErrnoOf(error);
+}
+
 HANDLE Create(const std::wstring& path, DWORD disposition) {
   return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
@@ -68,7 +78,7 @@ HANDLE CreateReplacing(const std::wstring& path, const std::string& fileName) {
     if (handle == INVALID_HANDLE_VALUE) ::SetLastError(movable ? ::GetLastError() : ERROR_ACCESS_DENIED);
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    int error = win32::ErrnoOf(::GetLastError());
+    int error = FailureOf(path);
     throw EFCreateError(FileMessage("create", fileName, error), error);
   }
   return handle;
@@ -78,9 +88,7 @@ HANDLE OpenExisting(const std::wstring& path, const std::string& fileName, uint1
   HANDLE handle = ::CreateFileW(path.c_str(), AccessOf(mode), ShareModeOf(mode), nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    // A folder opens only with backup semantics: without them it reports
-    // access denied, as a folder should here.
-    int error = win32::ErrnoOf(::GetLastError());
+    int error = FailureOf(path);
     throw EFOpenError(FileMessage("open", fileName, error), error);
   }
   return handle;

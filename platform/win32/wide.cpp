@@ -18,17 +18,15 @@ constexpr wchar_t kStrayByteBase = 0xF700;
 
 bool IsStrayByteUnit(wchar_t unit) { return unit >= kStrayByteBase + 0x80 && unit <= kStrayByteBase + 0xFF; }
 
-// The wide form of one GBK character (one byte, or a lead byte and its
-// trail byte); empty when the bytes form none.
-std::wstring WidenCharacter(std::string_view bytes) {
+}  // namespace
+
+std::wstring WidenGbkCharacter(std::string_view bytes) {
   wchar_t units[2];
   int got = ::MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), units, 2);
   return got > 0 ? std::wstring(units, static_cast<size_t>(got)) : std::wstring();
 }
 
-// The GBK bytes of one UTF-16 character (one unit or a surrogate pair);
-// false when code page 936 has none for it.
-bool NarrowCharacter(std::wstring_view units, std::string& out) {
+bool NarrowGbkCharacter(std::wstring_view units, std::string& out) {
   char bytes[4];
   BOOL defaulted = FALSE;
   int got = ::WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, units.data(), static_cast<int>(units.size()), bytes,
@@ -37,8 +35,6 @@ bool NarrowCharacter(std::wstring_view units, std::string& out) {
   out.append(bytes, static_cast<size_t>(got));
   return true;
 }
-
-}  // namespace
 
 std::wstring Widen(std::string_view gbk) {
   std::wstring wide;
@@ -51,7 +47,7 @@ std::wstring Widen(std::string_view gbk) {
       continue;
     }
     if (IsDbcsPairAt(gbk, i)) {
-      std::wstring character = WidenCharacter(gbk.substr(i, 2));
+      std::wstring character = WidenGbkCharacter(gbk.substr(i, 2));
       if (!character.empty()) {
         wide += character;
         i += 2;
@@ -82,7 +78,7 @@ std::string Narrow(std::wstring_view wide) {
     size_t length = IS_HIGH_SURROGATE(unit) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]) ? 2 : 1;
     std::wstring_view character = wide.substr(i, length);
     // A character GBK cannot hold keeps its UTF-8 bytes, as on Linux.
-    if (!NarrowCharacter(character, gbk)) gbk += NarrowToUtf8(character);
+    if (!NarrowGbkCharacter(character, gbk)) gbk += NarrowToUtf8(character);
     i += length;
   }
   return gbk;

@@ -18,6 +18,13 @@ namespace platform::win32 {
 std::wstring Widen(std::string_view gbk);
 std::string Narrow(std::wstring_view wide);
 
+// One character: the UTF-16 of a GBK character (one byte, or a lead byte
+// and its trail byte), empty when the bytes form none; the GBK bytes of a
+// UTF-16 character (one unit or a surrogate pair) appended to out, false
+// when code page 936 has none for it.
+std::wstring WidenGbkCharacter(std::string_view bytes);
+bool NarrowGbkCharacter(std::wstring_view units, std::string& out);
+
 // UTF-8 to UTF-16 and back; bytes that are no UTF-8 become U+FFFD.
 std::wstring WidenUtf8(std::string_view utf8);
 std::string NarrowToUtf8(std::wstring_view wide);

@@ -88,9 +88,9 @@ TEST(Utilities, ForceDirsCreatesEveryLevelAndIgnoresFailures) {
       "dir";
   ForceDirs(dir.Internal() + "\\one\\" + gbkName + "\\three\\");
   EXPECT_TRUE(platform::DirectoryExists(dir.Internal() + "\\one\\" + gbkName + "\\three"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "one/\xe4\xb9\x97"
-                                                  "dir/three"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "one/\xe4\xb9\x97"));
+  EXPECT_TRUE(std::filesystem::is_directory(testing_support::OsPath(dir / "one/\xe4\xb9\x97"
+                                                                         "dir/three")));
+  EXPECT_FALSE(std::filesystem::exists(testing_support::OsPath(dir / "one/\xe4\xb9\x97")));
 
   ForceDirs(dir.Internal() + "\\one");  // existing: nothing to do
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/text.h"
 #include "tests/extract/extract_support.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_builder.h"
@@ -15,11 +16,27 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
+// Names as the file system tells them apart: Windows ignores letter case,
+// so there "sub/b.log" lands in the folder "Sub" made before it.
+std::string AsFileSystemSees(const std::string& name) {
+#ifdef _WIN32
+  return platform::AnsiLowerCase(name);
+#else
+  return name;
+#endif
+}
+
+std::set<std::string> AsFileSystemSees(const std::set<std::string>& names) {
+  std::set<std::string> seen;
+  for (const std::string& name : names) seen.insert(AsFileSystemSees(name));
+  return seen;
+}
+
 std::set<std::string> FilesUnder(const std::string& root) {
   std::set<std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& item : fs::recursive_directory_iterator(root))
-    if (item.is_regular_file()) files.insert(fs::relative(item.path(), root).string());
+    if (item.is_regular_file()) files.insert(AsFileSystemSees(fs::relative(item.path(), root).generic_string()));
   return files;
 }
 
@@ -57,7 +74,7 @@ TEST(Selection, PatternsMatchDirectoryAndNameWithBackslashesIgnoringCase) {
     for (const std::string& pattern : c.patterns) zip.FilesList.Add(pattern);
     EventLog log(zip);
     Extract(zip, SelectionArchive(dir), dir / "out");
-    EXPECT_EQ(FilesUnder(dir / "out"), c.extracted);
+    EXPECT_EQ(FilesUnder(dir / "out"), AsFileSystemSees(c.extracted));
     EXPECT_EQ(log.Only("info"), std::vector<std::string>{c.info});
     EXPECT_EQ(zip.FilesList.Count(), 0);  // emptied by every run
   }
@@ -92,7 +109,7 @@ TEST(Selection, SelectEntryAloneDecidesWhichEntriesGo) {
     };
     EventLog log(zip);
     Extract(zip, SelectionArchive(dir), dir / "out");
-    EXPECT_EQ(FilesUnder(dir / "out"), c.extracted);
+    EXPECT_EQ(FilesUnder(dir / "out"), AsFileSystemSees(c.extracted));
     EXPECT_EQ(log.Only("info"), std::vector<std::string>{c.info});
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   }

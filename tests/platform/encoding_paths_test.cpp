@@ -68,9 +68,15 @@ TEST(Paths, InternalAndOsFormsRoundTrip) {
       {"\\", "/"},
       {"dir\\" + kSo + "\\x", "dir/" + kSoUtf8 + "/x"},
       {"\\data\\" + kBiao + ".ini", "/data/\xE8\xA1\xA8.ini"},
+#ifdef _WIN32
+      // A1 5C (user-defined area) is U+E4E2 (private use) to Windows, and
+      // its second byte is no separator.
+      {"dir\\\xA1\x5C" "x\\y", "dir/\xEE\x93\xA2" "x/y"},
+#else
       // A1 5C (user-defined area) has no Unicode form here: its bytes stay,
       // and its second byte is no separator.
       {"dir\\\xA1\x5C" "x\\y", "dir/\xA1\\x/y"},
+#endif
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToOsPath(c.internal), c.os) << c.os;
@@ -92,11 +98,15 @@ TEST(Paths, SplittingHonoursDoubleByteCharacters) {
 }
 
 TEST(Paths, ExpandFileNameResolvesDotsWithinTheRoot) {
-  EXPECT_EQ(ExpandFileName("\\a\\b\\..\\c\\.\\d"), "\\a\\c\\d");
-  EXPECT_EQ(ExpandFileName("\\a\\..\\..\\..\\x"), "\\x");
-  EXPECT_EQ(ExpandFileName("\\a\\\\b\\"), "\\a\\b\\");
+  // A rooted path lies on the current drive where there are drives
+  // (Windows); Linux has none.
+  std::string current = GetCurrentDir();
+  std::string drive = HasDriveLetter(current) ? current.substr(0, 2) : "";
+  EXPECT_EQ(ExpandFileName("\\a\\b\\..\\c\\.\\d"), drive + "\\a\\c\\d");
+  EXPECT_EQ(ExpandFileName("\\a\\..\\..\\..\\x"), drive + "\\x");
+  EXPECT_EQ(ExpandFileName("\\a\\\\b\\"), drive + "\\a\\b\\");
   EXPECT_EQ(ExpandFileName("C:\\a\\..\\..\\b"), "C:\\b");
-  EXPECT_EQ(ExpandFileName("\\" + kSo + "\\..\\x"), "\\x");
+  EXPECT_EQ(ExpandFileName("\\" + kSo + "\\..\\x"), drive + "\\x");
   EXPECT_EQ(ExpandFileName("rel"), IncludeTrailingBackslash(GetCurrentDir()) + "rel");
 }
 

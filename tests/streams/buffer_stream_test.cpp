@@ -38,6 +38,18 @@ std::string ReadText(platform::TStream& stream, int64_t count) {
   return text;
 }
 
+// What the file under an open stream holds, read through the stream's own
+// handle (whose position is put back): Windows lets no other open read a
+// file created for exclusive use.
+std::string Peek(TLFNFileStream& stream) {
+  platform::THandleStream file(stream.Handle());
+  int64_t position = file.Position();
+  file.SetPosition(0);
+  std::string bytes = ReadText(file, file.Size());
+  file.SetPosition(position);
+  return bytes;
+}
+
 class BufferStream : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::WriteFile(dir_ / "sample.bin", sample_); }
@@ -157,7 +169,7 @@ TEST_F(BufferStream, PendingBytesCountAsPartOfTheStream) {
     EXPECT_EQ(stream.Write(sample_.data(), 100), 100);
     EXPECT_EQ(stream.Seek(0, platform::soFromEnd), 100);
     EXPECT_EQ(flushes, 0);
-    EXPECT_EQ(ReadFile(dir_ / "new.bin").size(), 0u);  // still in the buffer
+    EXPECT_EQ(Peek(stream).size(), 0u);  // still in the buffer
     EXPECT_EQ(stream.Seek(-10, platform::soFromEnd), 90);
     EXPECT_EQ(flushes, 1);
     EXPECT_EQ(stream.Write("XY", 2), 2);
@@ -178,7 +190,7 @@ TEST_F(BufferStream, WritesBehindAndFlushesTheRestOnDestroy) {
     EXPECT_EQ(flushes, 2);  // one per full block
     EXPECT_EQ(stream.State(), TBufferState::Writing);
     EXPECT_TRUE(stream.Written());
-    EXPECT_EQ(ReadFile(dir_ / "out.bin").substr(0, 16384), sample_.substr(0, 16384));
+    EXPECT_EQ(Peek(stream).substr(0, 16384), sample_.substr(0, 16384));
   }
   EXPECT_EQ(flushes, 3);
   EXPECT_EQ(ReadFile(dir_ / "out.bin"), sample_);

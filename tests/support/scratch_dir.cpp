@@ -11,6 +11,17 @@
 
 namespace testing_support {
 
+std::filesystem::path OsPath(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+
+namespace {
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 // A random name that nothing has taken: create_directory fails for a name
 // that exists, so no other test's folder is ever reused.
 ScratchDir::ScratchDir() {
@@ -20,7 +31,7 @@ ScratchDir::ScratchDir() {
     char name[32];
     std::snprintf(name, sizeof name, "updater-test-%08x", static_cast<unsigned>(random()));
     std::error_code error;
-    if (std::filesystem::create_directory(temp / name, error)) path_ = (temp / name).string();
+    if (std::filesystem::create_directory(temp / name, error)) path_ = Utf8Of(temp / name);
   }
   if (path_.empty()) throw std::runtime_error("cannot make a scratch folder");
 }
@@ -38,13 +49,13 @@ ScratchDir::~ScratchDir() {
 std::string ScratchDir::Internal() const { return platform::FromOsPath(path_); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(OsPath(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(OsPath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream content;
   content << in.rdbuf();

@@ -2,9 +2,14 @@
 // everything in it when the object goes away.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace testing_support {
+
+// A system path given as UTF-8 (as the tests write them) for the standard
+// library, which reads a plain string in the ANSI code page on Windows.
+std::filesystem::path OsPath(const std::string& utf8);
 
 class ScratchDir {
  public:
