@@ -1,5 +1,6 @@
-// Drive queries. Linux has no drive letters: no root is a removable drive
-// and no volume has a label, so multi-disk sets are never detected here.
+// Drive queries. Windows answers them for its drives. Linux has no drive
+// letters: no root is a removable drive and no volume has a label, so
+// multi-disk sets are never detected there.
 #pragma once
 
 #include <cstdint>

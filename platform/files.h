@@ -1,5 +1,6 @@
 // Files and directories by their internal names, with DOS attributes and
-// DOS file times mapped onto POSIX.
+// DOS file times: the system's own on Windows (platform/win32/files.cpp),
+// mapped onto POSIX on Linux as follows.
 //
 // Attributes: the DOS read-only bit (1) is "no write bit set" on the file;
 // faDirectory (0x10) and faArchive (0x20) describe the kind. An entry made

@@ -1,7 +1,10 @@
 // Internal paths are GBK strings with "\" separators (the root is "\", an
-// installation directory ends in "\"). The OS sees UTF-8 with "/".
+// installation directory ends in "\"). The system's form, as programs print
+// and take paths, is UTF-8 with "/" (Windows takes "/" too; its wide API
+// gets the internal path itself, made UTF-16).
 // Internal paths on Linux carry no drive letter, but a name like "C:\x" is
-// still understood: its "C:" counts as the root of a drive.
+// still understood: its "C:" counts as the root of a drive. On Windows the
+// current directory names its drive, and a rooted path lies on it.
 #pragma once
 
 #include <string>

@@ -1,6 +1,9 @@
 // The running processes, as the product's main program is looked for and
-// ended: a snapshot of /proc, matched by executable name.
+// ended: a snapshot of /proc on Linux, a Toolhelp snapshot on Windows,
+// matched by executable name. On Windows the snapshot names each process by
+// its file name alone, and TerminateProcess ends it.
 //
+// On Linux:
 // A process matches a wanted name when, compared in ASCII upper case, the
 // name equals the whole of its executable's path or the file-name part of
 // it (the text after the last "/", "\" or ":"). Both the executable file

@@ -3,6 +3,9 @@
 // Open modes keep the values the engine was written against: an access mode
 // in the low bits, a sharing mode above it, and fmCreate on its own.
 //
+// Sharing on Windows: the modes are the system's own and are enforced; a file
+// in use that is created over is moved aside (platform/win32/file_stream.cpp).
+//
 // Sharing on Linux: the sharing modes are accepted and documented here, not
 // enforced. POSIX has no mandatory share locks, so "others may read but not
 // write" only describes how this program itself uses the file. Creating a
