@@ -12,6 +12,7 @@
 #include "app/host_library.h"
 #include "app/run_installation.h"
 #include "app/texts.h"
+#include "app/update_log.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -60,6 +61,7 @@ void TformUpdate::Install() {
       SetStatus(texts::kStatusUpdated);
       showDialgOrnot(texts::kMsgUpdated, texts::kCaptionUpdated);
     } else {
+      ReportFailure("the host library's afterUpdate reported a failure");
       ReportUpdateFailed();
     }
   } else {
@@ -94,6 +96,7 @@ bool TformUpdate::PrepareInstallation() {
     backup = library.imp_or_exp(kExportBackup);
   }
   if (backup != kBackupSucceeded) {
+    ReportFailure("the host library's backup (imp_or_exp) failed with " + std::to_string(backup));
     showDialgOrnot(texts::kMsgBackupFailed, texts::kCaptionUpdateFailed);
     // Ends without closing the form: no relaunch, nothing installed.
     TerminateApplication();

@@ -45,6 +45,9 @@ UpdateSettings LoadSettings(const std::string& installDir) {
   ReadText(ini, "ftp/user", settings.ftpUser);
   ReadText(ini, "ftp/password", settings.ftpPassword);
   ReadNumber(ini, "ftp/timeout", 1, kMaxTimeout, settings.ftpTimeoutSeconds);
+  int log = settings.logEnabled ? 1 : 0;
+  ReadNumber(ini, "log/enabled", 0, 1, log);
+  settings.logEnabled = log != 0;
   return settings;
 }
 
