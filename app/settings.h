@@ -11,10 +11,15 @@
 //   port=21
 //   user=anonymous
 //   password=
+//   [security]
+//   public_key=RWQ...
 //
 // token is the request's first line, 17 ASCII characters agreed with the
 // update-information server; timeout is how many seconds a connection to it
 // may go without a reply before it counts as a socket error. The password is never written to a log or shown.
+// public_key is the key line of the vendor's minisign.pub (base64, starting
+// with "RW"): when set, every archive must carry its minisign signature
+// (app/run_verification.h); empty, nothing is signed or checked.
 // Values follow QSettings' INI rules: "\" is written "\\" and '"' is
 // written '\"', and a value holding ";" or "," goes in double quotes
 // (unquoted, ";" starts a comment and "," makes a list, which reads as empty).
@@ -34,6 +39,8 @@ struct UpdateSettings {
   uint16_t ftpPort = 21;
   std::string ftpUser = "anonymous";
   std::string ftpPassword;
+
+  std::string publicKey;  // empty: archives are not signed
 };
 
 // Reads installDir + "update.ini" (internal path). Texts come back in GBK. A

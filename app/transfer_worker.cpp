@@ -17,6 +17,7 @@
 
 #include "app/form.h"
 #include "app/host_library.h"
+#include "app/signature_fetch.h"
 #include "app/texts.h"
 #include "app/transfer_names.h"
 #include "platform/paths.h"
@@ -151,14 +152,31 @@ class Transfer {
 
   bool ArchivesListed(const std::vector<std::string>& listing) {
     for (const std::string& name : form_.DownloadList) {
-      if (ListingHas(listing, name) && IsPlainFileName(name)) continue;
-      std::fprintf(stderr, "update: the archive \"%s\" is not on the file server, or its name is refused\n",
-                   platform::PrintableGbk(name).c_str());
+      if (ListingHas(listing, name) && IsPlainFileName(name) && SignatureListed(listing, name)) continue;
+      std::fprintf(stderr, "update: the archive \"%s\"%s is not on the file server, or its name is refused\n",
+                   platform::PrintableGbk(name).c_str(), Signed() ? " or its signature" : "");
       if (form_.ParamStr(1) == "1")
         TellAndWait(form_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
       return false;
     }
     return true;
+  }
+
+  // With a public key, every archive comes with its signature, and no
+  // archive may bear a signature's name.
+  bool Signed() const { return !form_.Settings.publicKey.empty(); }
+  bool SignatureListed(const std::vector<std::string>& listing, const std::string& name) const {
+    return !Signed() || (!IsSignatureName(name) && ListingHas(listing, SignatureNameOf(name)));
+  }
+
+  // Right after its archive; it counts in neither the status line's
+  // numbers, DownloadedCount nor downloadsuc, and the bar stays where the
+  // archive left it.
+  void FetchSignatureOf(const std::string& name) {
+    Checkpoint();
+    form_.CurrentFile.clear();
+    form_.CurrentFileSize = 0;
+    FetchSignature(ftp_, control_, form_.UpdateFileDir, name);
   }
 
   void DownloadAll() {
@@ -171,6 +189,7 @@ class Transfer {
         ArchiveFile file(platform::ToOsPath(form_.UpdateFileDir + name), control_);
         ftp_.Download(name, file);
       }
+      if (Signed()) FetchSignatureOf(name);
       ++form_.DownloadedCount;
       Step([&] { library.downloadsuc(ArchiveStem(name)); });
     }
