@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The signature check's speed and memory: a 200 MB archive of random bytes
 # signed with minisign, verified by the updater's check (verify-signature,
-# release build) and by `minisign -V`, interleaved by hyperfine.
+# release build) and by `minisign -V`, one after the other by hyperfine.
 #
 #   bench/signature_verify.sh            # RUNS=10 timed runs per tool
 #   RUNS=20 BENCH_DIR=/tmp/x bench/signature_verify.sh
 #
-# Prints each tool's median, the ratio of verify-signature's median to
-# minisign's, and peak resident memory from /usr/bin/time -v for a 20 MB and
+# Prints each tool's median and mean CPU time, their ratios (verify-signature
+# over minisign), and peak resident memory from /usr/bin/time -v for a 20 MB and
 # the 200 MB archive: the updater hashes the file as a stream, so its memory
 # stays the same whatever the archive's size.
 set -euo pipefail
@@ -53,6 +53,11 @@ results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 ours, theirs = results["verify-signature"]["median"], results["minisign -V"]["median"]
 print(f"200 MB: median verify-signature {ours:.3f} s ({200 / ours:.0f} MB/s), minisign -V {theirs:.3f} s; "
       f"ratio {ours / theirs:.3f}")
+# CPU time tells the two apart on a machine that other work shares.
+ours_cpu = results["verify-signature"]["user"] + results["verify-signature"]["system"]
+theirs_cpu = results["minisign -V"]["user"] + results["minisign -V"]["system"]
+print(f"200 MB: mean CPU time (user + system) verify-signature {ours_cpu:.3f} s, minisign -V {theirs_cpu:.3f} s; "
+      f"ratio {ours_cpu / theirs_cpu:.3f}")
 kb = [int(v) / 1024 for v in sys.argv[2:6]]
 print(f"peak RSS: verify-signature {kb[0]:.1f} MB (20 MB archive), {kb[1]:.1f} MB (200 MB); "
       f"minisign -V {kb[2]:.1f} MB, {kb[3]:.1f} MB")
