@@ -55,6 +55,7 @@ UpdateSettings LoadSettings(const std::string& installDir) {
   ReadPort(ini, "ftp/port", settings.ftpPort);
   ReadText(ini, "ftp/user", settings.ftpUser);
   ReadText(ini, "ftp/password", settings.ftpPassword);
+  ReadNumber(ini, "ftp/timeout", 1, kMaxTimeout, settings.ftpTimeoutSeconds);
 
   // Set but malformed, it refuses every archive; it never counts as none.
   ReadWholeText(ini, "security/public_key", settings.publicKey);

@@ -16,17 +16,6 @@
 
 namespace app_testing {
 
-// The box an interactive run shows when the update installed.
-inline const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
-
-// An archive made by Info-ZIP zip (see ZipFiles).
-inline std::string Zipped(const Files& files) {
-  testing_support::ScratchDir dir;
-  std::optional<std::string> failed = ZipFiles(dir / "a.zip", files);
-  if (failed) qWarning("zip failed: %s", failed->c_str());
-  return testing_support::ReadFile(dir / "a.zip");
-}
-
 // An archive as the product's archives are made, on Windows: no Unix
 // permission bits, the archive attribute, names in UTF-8 with their flag
 // (Python's zipfile).
