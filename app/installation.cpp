@@ -1,6 +1,10 @@
 // The installation step: on the ticks of tmr1, once the worker has ended,
 // the downloaded archives are installed over the installation directory.
 //
+// With a public key in update.ini, every archive's signature is checked
+// first (app/run_verification.h); one that fails refuses the whole run
+// before anything happens, reported as an installation that failed.
+//
 // The archives of a run install together or not at all (app/run_installation.h):
 // an archive that cannot be opened, data that end early, a full disk or any
 // entry that does not pass puts back everything the run changed, the update
@@ -11,6 +15,7 @@
 #include "app/form.h"
 #include "app/host_library.h"
 #include "app/run_installation.h"
+#include "app/run_verification.h"
 #include "app/texts.h"
 #include "app/update_log.h"
 #include "platform/ui_hooks.h"
@@ -49,9 +54,19 @@ void TformUpdate::Install() {
   // user close may start anything else meanwhile.
   installing_ = true;
   setEnabled(false);
+  // Before anything with a side effect: the question, ending the main
+  // program, the backup, the first extraction.
+  const std::vector<std::string> archives(DownloadList.begin(), DownloadList.end());
+  TRunVerification signatures(Settings.publicKey, UpdateFileDir);
+  if (!signatures.Verify(archives)) {
+    ReportUpdateFailed();
+    FinishInstallation();
+    return;
+  }
   if (!PrepareInstallation()) return;
 
   if (InstallArchives()) {
+    signatures.Installed(archives);
     bool updated = false;
     {
       HostLibrary library(services_.hostLibraryPath(InstallDir));

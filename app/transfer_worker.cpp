@@ -13,6 +13,7 @@
 #include "app/archive_download.h"
 #include "app/form.h"
 #include "app/host_library.h"
+#include "app/signature_fetch.h"
 #include "app/texts.h"
 #include "app/transfer_names.h"
 #include "app/update_log.h"
@@ -114,13 +115,31 @@ class Transfer {
 
   bool ArchivesListed(const std::vector<std::string>& listing) {
     for (const std::string& name : form_.DownloadList) {
-      if (ListingHas(listing, name) && IsPlainFileName(name)) continue;
-      ReportFailure("the archive \"" + update_log::Shown(name) + "\" is not on the file server, or its name is refused");
+      if (ListingHas(listing, name) && IsPlainFileName(name) && SignatureListed(listing, name)) continue;
+      ReportFailure("the archive \"" + update_log::Shown(name) + "\"" + (Signed() ? " or its signature" : "") +
+                    " is not on the file server, or its name is refused");
       if (form_.ParamStr(1) == "1")
         TellAndWait(form_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
       return false;
     }
     return true;
+  }
+
+  // With a public key, every archive comes with its signature, and no
+  // archive may bear a signature's name.
+  bool Signed() const { return !form_.Settings.publicKey.empty(); }
+  bool SignatureListed(const std::vector<std::string>& listing, const std::string& name) const {
+    return !Signed() || (!IsSignatureName(name) && ListingHas(listing, SignatureNameOf(name)));
+  }
+
+  // Right after its archive; it counts in neither the status line's
+  // numbers, DownloadedCount nor downloadsuc, and the bar stays where the
+  // archive left it.
+  void FetchSignatureOf(const std::string& name) {
+    Checkpoint();
+    form_.CurrentFile.clear();
+    form_.CurrentFileSize = 0;
+    FetchSignature(ftp_, control_, form_.UpdateFileDir, name);
   }
 
   void DownloadAll() {
@@ -133,6 +152,7 @@ class Transfer {
       ftp::Received received = DownloadArchive(ftp_, name, form_.UpdateFileDir, size, control_);
       update_log::Write("download",
                         update_log::TransferDetails(name, received.bytes, received.restartedAt, watch.Seconds()));
+      if (Signed()) FetchSignatureOf(name);
       ++form_.DownloadedCount;
       Step([&] { library.downloadsuc(ArchiveStem(name)); });
     }
