@@ -167,6 +167,11 @@ class SignedUpdateTest : public QObject {
       QVERIFY2(Says(run, "no archive is refused as older than what is installed") &&
                    run.output.find("signed-time: it is missing") != std::string::npos,
                run.output.c_str());
+      // The support log keeps each verification.
+      std::string supportLog = ReadFile(at.install.Path("updatefile/.updater/update.log"));
+      for (const char* archive : {"patch1.zip", "patch2.zip"})
+        QVERIFY2(supportLog.find(std::string(" verify: ") + archive + ": good, signed ") != std::string::npos,
+                 supportLog.c_str());
     }
   }
 
@@ -231,7 +236,11 @@ class SignedUpdateTest : public QObject {
     VERIFY_RUN(run);
     QCOMPARE(run.boxes, QStringList{kUpdateFailed});
     QVERIFY2(SaysStatus(run, "更新失败！") && !SaysStatus(run, "更新完成！"), run.output.c_str());
-    for (const QString& line : lines) QVERIFY2(Says(run, "update: " + line.toStdString()), run.output.c_str());
+    std::string supportLog = ReadFile(at.install.Path("updatefile/.updater/update.log"));
+    for (const QString& line : lines) {
+      QVERIFY2(Says(run, "update: " + line.toStdString()), run.output.c_str());
+      QVERIFY2(supportLog.find(" failure: " + line.toStdString()) != std::string::npos, supportLog.c_str());
+    }
     // Whether the main program still runs is not asked: another test's
     // updater may end every process of that name on this machine. The host
     // library saw no step after the downloads: not the "reboot" question
