@@ -30,7 +30,7 @@ class LoggedRun {
   LoggedRun(const std::string& installDir, const std::string& runMode) : started_(std::chrono::steady_clock::now()) {
     update_log::Start(installDir, LoadSettings(installDir).logEnabled);
     update_log::Write("start", "mode " + runMode + (runMode == "1" ? " (interactive)" : " (silent)") +
-                                   ", version " UPDATER_VERSION ", in " + update_log::Shown(installDir));
+                                   ", version " UPDATER_VERSION ", in " + platform::ToOsPath(installDir));
   }
   ~LoggedRun() {
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started_;
