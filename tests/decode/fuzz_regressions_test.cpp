@@ -2,8 +2,8 @@
 // tests/fuzz_regressions/fuzz_<decoder>/ and replayed exactly the way the
 // decoder fuzzer reads them, with each inflater. Each must end normally or
 // with one of the engine's exceptions, inside its buffers (the sanitizers
-// watch). Those of the inflater fuzzer (fuzz_inflaters/) must find zlib and
-// ISA-L agreeing.
+// watch). Those of the inflater fuzzer (fuzz_inflaters/, with hand-made
+// ones where the two may differ) must find zlib and ISA-L agreeing.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The seam between InflateEntry and the raw Deflate decoder it drives:
 // zlib's (zlib_inflater.h), the engine's own, or one a run is given
-// (isal_inflater.h, built apart, for zip-extract).
+// (isal_inflater.h, for zip-extract).
 #pragma once
 
 #include <cstdint>

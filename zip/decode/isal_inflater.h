@@ -1,6 +1,6 @@
-// Deflate through ISA-L's streaming inflater (isal_inflate). Built apart
-// from the engine, into zipengine_isal, where ISA-L is found: only what
-// links that library can inflate with it, and the updater does not.
+// Deflate through ISA-L's streaming inflater (isal_inflate), where the
+// build has ISA-L (ZIP_HAVE_ISAL). Only a run that is given IsalInflater
+// uses it: zip-extract does, the updater does not.
 #pragma once
 
 #include <string>
