@@ -99,8 +99,8 @@ print("%d timed runs per tool and archive, interleaved; ratio: zip-extract's med
 print("zip-extract-1: --threads 1; zip-extract: the default, %d threads here" % min(8, os.sysconf("SC_NPROCESSORS_ONLN")))
 print("with the default inflater (%s); -zlib: --inflater zlib" % os.environ["INFLATER"])
 print("the fastest peer's median (<= 1.00: as fast or faster)")
-print("load before:%s" % os.environ["LOAD_BEFORE"].split("load average")[1])
-print("load after: %s" % os.environ["LOAD_AFTER"].split("load average")[1])
+print("load average before: %s" % os.environ["LOAD_BEFORE"].split("load average: ")[1])
+print("load average after:  %s" % os.environ["LOAD_AFTER"].split("load average: ")[1])
 PY
 
 # Medians as bars, one group per archive.
