@@ -112,7 +112,7 @@ void TZipExtractor::ReadEntries(platform::TStream*& stream, const CentralReading
       }
       if (loadComments && added->HasComment()) {
         stream->Seek(added->CentralExtraLength, platform::soFromCurrent);
-        added->SetComment(ReadText(*stream, added->CommentLength));
+        added->SetComment(added->DecodeComment(ReadText(*stream, added->CommentLength)));
       } else {
         SkipExtraAndComment(*stream, *added);
       }
