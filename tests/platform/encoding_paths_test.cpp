@@ -94,6 +94,15 @@ TEST(Paths, SplittingHonoursDoubleByteCharacters) {
   EXPECT_EQ(ExtractFileName("a\\" + kSo), kSo);
   EXPECT_EQ(ExtractFilePath("a\\" + kSo), "a\\");
   EXPECT_EQ(ExtractFilePath("C:\\dl\\update.zip"), "C:\\dl\\");
+  // A colon splits only as a drive's, at the start.
+  EXPECT_EQ(ExtractFilePath("C:update.zip"), "C:");
+  EXPECT_EQ(ExtractFileName("C:update.zip"), "update.zip");
+  EXPECT_EQ(ExtractFilePath("\\d\\c:a.txt"), "\\d\\");
+  EXPECT_EQ(ExtractFileName("\\d\\run-10:15:30.txt"), "run-10:15:30.txt");
+  EXPECT_EQ(ExtractFileExt("\\d\\a.b:c"), ".b:c");
+  EXPECT_TRUE(HasDriveRoot("c:\\x"));
+  EXPECT_FALSE(HasDriveRoot("c:x"));
+  EXPECT_FALSE(HasDriveRoot("1:\\x"));
   EXPECT_EQ(ExtractFileExt("C:\\dl.x\\update.zip"), ".zip");
   EXPECT_EQ(ExtractFileExt("C:\\dl.x\\update"), "");
   EXPECT_EQ(ChangeFileExt("\\a\\b.zip", ".zfc"), "\\a\\b.zfc");

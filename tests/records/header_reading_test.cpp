@@ -136,7 +136,9 @@ TEST(HeaderNames, SplitAtTheLastSeparatorThatIsNotPartOfACharacter) {
       {"file.txt", "", "file.txt", 8},
       {"dir/sub/", "dir\\sub\\", "", 8},
       {"dir/sub/f", "dir\\sub\\", "f", 9},
-      {"a:b", "a:\\", "b", 4},
+      // A colon is part of a name; only "X:\" at the start names a drive.
+      {"a:b", "", "a:b", 3},
+      {"logs/run-10:15:30.txt", "logs\\", "run-10:15:30.txt", 21},
       {"c:\\x\\y.txt", "c:\\x\\", "y.txt", 10},
       {"d/" + so, "d\\", so, 4},
       {so + "x", "", so + "x", 3},

@@ -1,6 +1,9 @@
 #include "zip/extract/extract_run.h"
 
 #include <array>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -83,6 +86,7 @@ void TExtractRun::ExtractSelected() {
   totalBytes_ = 0;
   bytesWritten_ = 0;
   toDo_ = zip_.EntryCount();
+  FindRewritesOntoOthers(Rules());
   SelectEntries();
 
   bool stopNow = false;
@@ -122,6 +126,37 @@ void TExtractRun::SelectEntries() {
   }
 }
 
+/*
+ * A name that names a root ("\x\a.txt", "C:\x\a.txt") is put under the
+ * destination, where it may become the name of another entry's file.  Such
+ * an entry is skipped: a rewrite of its name must not make it overwrite
+ * another entry.  Entries of one name as stored still replace each other
+ * in archive order.  The whole directory counts, whatever is selected, so
+ * that every engine that shares out one archive decides alike.
+ */
+void TExtractRun::FindRewritesOntoOthers(const TDestinationRules& rules) {
+  TSortedZip* entries = zip_.SortedEntries();
+  if (entries == nullptr || !rules.recreateDirs) return;
+  auto namesRoot = [&rules](const TZipHeaderInfo& entry) {
+    return !entry.IsDirectory() && DestinationDirectory(rules, entry).absolute;
+  };
+  bool any = false;
+  for (int32_t i = 0; i < entries->Count() && !any; ++i) any = namesRoot(*entries->Entry(i));
+  if (!any) return;  // the common case: no full paths to compare
+  std::map<std::string, int32_t> writers;
+  std::vector<std::pair<int32_t, std::string>> rewritten;
+  for (int32_t i = 0; i < entries->Count(); ++i) {
+    const TZipHeaderInfo& entry = *entries->Entry(i);
+    if (entry.IsDirectory()) continue;
+    TEntryDestination destination = DestinationDirectory(rules, entry);
+    std::string path = platform::ExpandFileName(destination.directory + entry.FileName());
+    ++writers[path];
+    if (destination.absolute) rewritten.emplace_back(i, std::move(path));
+  }
+  for (const auto& [index, path] : rewritten)
+    if (writers[path] > 1) rewrittenOntoOthers_.insert(index);
+}
+
 void TExtractRun::EntryStep(int32_t index) {
   repeat_ = false;
   TZipHeaderInfo& entry = zip_.WorkEntry();
@@ -144,7 +179,7 @@ void TExtractRun::EntryStep(int32_t index) {
 
   TEntryDestination destination = DestinationDirectory(rules, entry);
   std::string fname = destination.directory + entry.FileName();
-  if (!InsideDestination(rules, destination, fname, false)) {
+  if (!InsideDestination(rules, destination, fname, false) || rewrittenOntoOthers_.count(index) != 0) {
     Skip(srCreateError, entry.Directory() + entry.FileName(), index);
     return;
   }

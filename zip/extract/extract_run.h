@@ -101,6 +101,10 @@ class TExtractRun final : public TDecompressHost {
   // replaces Password.
   bool NewPasswordGiven(int32_t index);
 
+  // Finds the entries whose name, put under the destination for naming a
+  // root, names the same file as another entry.
+  void FindRewritesOntoOthers(const TDestinationRules& rules);
+
   // Reports a skipped entry and takes it out of the totals.
   void Skip(TSkipReason reason, const std::string& fname, int32_t index);
   void TakeOutOfTotals(const TZipHeaderInfo& entry);
@@ -113,6 +117,9 @@ class TExtractRun final : public TDecompressHost {
   // Directories this run created (full paths without a trailing "\"): only
   // these are given a directory entry's attributes.
   std::set<std::string> madeDirs_;
+  // Entries (index in SortedEntries) skipped for a rewritten name that would
+  // overwrite another entry's file.
+  std::set<int32_t> rewrittenOntoOthers_;
   bool keepZipOpen_ = false;
   bool sortModeChanged_ = false;
   TZipSortMode sortMode_ = ByNone;

@@ -335,11 +335,12 @@ void TZipHeaderInfo::SetDirectory(const std::string& text) {
   FileNameLength = static_cast<uint16_t>(directory_.size() + fileName_.size());
 }
 
-// The split point is the last backslash or colon that is not the second
-// byte of a double-byte character: "dir\sub\" is all directory, "a:b" is
-// directory "a:\" and file "b".
+// The split point is the last backslash that is not the second byte of a
+// double-byte character: "dir\sub\" is all directory. A colon is part of
+// a name ("a:b", "run-10:15:30.txt"): a drive is named only by "X:\" at
+// the start, whose backslash splits it off like any other.
 void TZipHeaderInfo::SetName(const std::string& name) {
-  const size_t at = platform::LastDelimiter("\\:", name);
+  const size_t at = platform::LastDelimiter("\\", name);
   if (at == std::string::npos) {
     SetDirectory("");
     SetFileName(name);
