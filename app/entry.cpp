@@ -1,11 +1,14 @@
 #include "app/entry.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 #include "app/form.h"
 #include "app/install_journal.h"
 #include "app/installation_paths.h"
+#include "app/run_lock.h"
+#include "app/texts.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 
@@ -17,9 +20,19 @@ bool IsRunMode(const std::vector<std::string>& parameters) {
 
 int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices& services) {
   if (!IsRunMode(parameters)) return 0;
+  std::string installDir = InstallDirOf(platform::GetCurrentDir());
+  // One run at a time: a second one ends at once, without relaunching the
+  // main program, and says so only when somebody watches.
+  TRunLock lock;
+  if (lock.Take(installDir) == TRunLock::Outcome::kHeldElsewhere) {
+    std::fprintf(stderr, "update: another run of the updater is working in this installation\n");
+    if (parameters[0] == "1")
+      services.messages->Show(texts::kMsgAlreadyRunning, texts::kApplicationTitle, platform::MB_OK, nullptr);
+    return 0;
+  }
   // Before anything else, an installation that a killed run left half done
   // is put back (the host library itself may be one of its files).
-  RestoreInterruptedInstallation(InstallDirOf(platform::GetCurrentDir()));
+  RestoreInterruptedInstallation(installDir);
   // The updater ends when its form closes or a step tells it to, never
   // because a message box of a silent run (with no window shown) closed.
   QApplication::setQuitOnLastWindowClosed(false);

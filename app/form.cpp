@@ -15,7 +15,7 @@
 
 #include "app/host_library.h"
 #include "app/installation_paths.h"
-#include "app/journaled_extraction.h"
+#include "app/run_installation.h"
 #include "app/qt_text.h"
 #include "app/request_lines.h"
 #include "app/texts.h"

@@ -142,8 +142,8 @@ class TformUpdate : public QWidget {
   // Steps of Install (app/installation.cpp).
   // The main program and the backup; false when the installation ends here.
   bool PrepareInstallation();
-  // Every archive in list order, each undone when its extraction raises;
-  // false then, and the archives from there on stay.
+  // Every archive in list order, all of them or none; false when the run
+  // failed and was put back.
   bool InstallArchives();
   void ReportUpdateFailed();
   void FinishInstallation();

@@ -54,8 +54,10 @@ class Descriptor {
 };
 
 // Connects a new socket to address within the time limit; -1 with errno
-// set when that fails.
-int ConnectWithin(const sockaddr* address, socklen_t length, int timeoutMs) {
+// set when that fails. The socket blocks from then on, each read or write
+// for at most ioTimeoutSeconds (0: without a limit): a timeout in the
+// kernel costs no call per read, so a fast download stays as fast.
+int ConnectWithin(const sockaddr* address, socklen_t length, int timeoutMs, int ioTimeoutSeconds) {
   Descriptor fd(::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.Get() < 0) return -1;
   if (::connect(fd.Get(), address, length) != 0) {
@@ -74,9 +76,17 @@ int ConnectWithin(const sockaddr* address, socklen_t length, int timeoutMs) {
       return -1;
     }
   }
-  // Blocking from here on: reads wait until data comes or a shutdown.
   ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  timeval limit{ioTimeoutSeconds, 0};
+  if (::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+      ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+    return -1;
   return fd.Release();
+}
+
+// A byte that could end a command line, or worse, before its end.
+bool HasControlByte(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 bool Accepts(int code, std::initializer_list<int> accepted) {
@@ -111,11 +121,29 @@ void TFtpClient::Disconnect() {
   Release(control_);
 }
 
+void TFtpClient::Broken(const char* connection) {
+  int error = errno;
+  {
+    std::lock_guard lock(sockets_);
+    if (shutDown_) throw EFtpStopped("the transfer was stopped");
+  }
+  if (error == EAGAIN || error == EWOULDBLOCK)
+    throw EFtpConnectionError(std::string("the ") + connection + " moved no byte for " +
+                              std::to_string(readTimeoutSeconds_) + " seconds");
+  throw EFtpConnectionError(std::string("the ") + connection + " broke: " + std::strerror(error));
+}
+
 void TFtpClient::Checkpoint() {
   if (checkpoint_ && !checkpoint_()) throw EFtpStopped("the transfer was stopped");
 }
 
 void TFtpClient::Connect(const Account& account, const std::function<void()>& afterLogin) {
+  // Refused before any connection, and named by the setting, never shown.
+  if (HasControlByte(account.user))
+    throw EFtpControlByte("the setting \"user\" holds a byte below 0x20; it is never sent");
+  if (HasControlByte(account.password))
+    throw EFtpControlByte("the setting \"password\" holds a byte below 0x20; it is never sent");
+  readTimeoutSeconds_ = account.readTimeoutSeconds;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -125,7 +153,7 @@ void TFtpClient::Connect(const Account& account, const std::function<void()>& af
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
   int fd = -1;
   for (addrinfo* address = found; address != nullptr && fd < 0; address = address->ai_next)
-    fd = ConnectWithin(address->ai_addr, address->ai_addrlen, kConnectTimeoutMs);
+    fd = ConnectWithin(address->ai_addr, address->ai_addrlen, kConnectTimeoutMs, readTimeoutSeconds_);
   if (fd < 0)
     throw EFtpConnectionError("cannot connect to the file server " + account.host + ":" +
                               std::to_string(account.port) + ": " + SystemReason());
@@ -154,29 +182,28 @@ Reply TFtpClient::ReadReply() {
     char buffer[4096];
     ssize_t got = ::recv(control_, buffer, sizeof buffer, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
+    if (got < 0) Broken("connection to the file server");
+    if (got == 0) {
       {
         std::lock_guard lock(sockets_);
         if (shutDown_) throw EFtpStopped("the transfer was stopped");
       }
-      throw EFtpConnectionError(got == 0 ? "the file server closed the connection"
-                                         : "the connection to the file server broke: " + SystemReason());
+      throw EFtpConnectionError("the file server closed the connection");
     }
     reader_.Feed(std::string_view(buffer, static_cast<size_t>(got)));
   }
 }
 
 void TFtpClient::Send(const std::string& line) {
+  if (line.find_first_of("\r\n") != std::string::npos)
+    throw EFtpControlByte("a " + line.substr(0, line.find_first_of(" \r\n")) +
+                          " command holding a line break is never sent");
   std::string bytes = line + "\r\n";
   size_t sent = 0;
   while (sent < bytes.size()) {
     ssize_t n = ::send(control_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::lock_guard lock(sockets_);
-      if (shutDown_) throw EFtpStopped("the transfer was stopped");
-      throw EFtpConnectionError("the connection to the file server broke: " + SystemReason());
-    }
+    if (n <= 0) Broken("connection to the file server");
     sent += static_cast<size_t>(n);
   }
 }
@@ -213,7 +240,7 @@ void TFtpClient::OpenDataConnection() {
     reinterpret_cast<sockaddr_in*>(&peer)->sin_port = htons(passive->port);
   else
     reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port = htons(passive->port);
-  int fd = ConnectWithin(reinterpret_cast<sockaddr*>(&peer), length, kConnectTimeoutMs);
+  int fd = ConnectWithin(reinterpret_cast<sockaddr*>(&peer), length, kConnectTimeoutMs, readTimeoutSeconds_);
   if (fd < 0) throw EFtpConnectionError("cannot open the data connection: " + SystemReason());
   Adopt(data_, fd);
 }
@@ -235,7 +262,7 @@ size_t TFtpClient::ReceiveData(char* buffer, size_t size) {
   for (;;) {
     ssize_t got = ::recv(data_, buffer, size, 0);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw EFtpConnectionError("the data connection broke: " + SystemReason());
+    if (errno != EINTR) Broken("data connection");
   }
 }
 
@@ -244,7 +271,7 @@ void TFtpClient::SendData(const char* data, size_t size) {
   while (sent < size) {
     ssize_t n = ::send(data_, data + sent, size - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EFtpConnectionError("the data connection broke: " + SystemReason());
+    if (n <= 0) Broken("data connection");
     sent += static_cast<size_t>(n);
   }
 }
@@ -282,6 +309,9 @@ std::vector<std::string> TFtpClient::List() {
   char buffer[4096];
   while (size_t got = ReceiveData(buffer, sizeof buffer)) {
     text.append(buffer, got);
+    if (text.size() > kMaxListing)
+      throw EFtpProtocolError("the file server's name listing is longer than " + std::to_string(kMaxListing) +
+                              " bytes");
     if (progress_.work) progress_.work(static_cast<int64_t>(text.size()));
     Checkpoint();
   }

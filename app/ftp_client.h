@@ -8,7 +8,7 @@
 //             file; the data connection closed; the final reply
 //   cd        CWD path (200, 250)
 //   listing   PASV; data connection; NLST (125, 150, 154); everything until
-//             the server closes; the final reply
+//             the server closes (at most kMaxListing bytes); the final reply
 //   download  before the first one "REST 1" (350 means the server restarts,
 //             then "REST 0"); PASV; data connection; REST offset (350) when
 //             continuing; RETR name (125, 150, 154); everything until the
@@ -22,10 +22,16 @@
 // with the port of the 227 reply: the address in that reply is not trusted,
 // so a server cannot point the client at another host.
 //
-// Reads wait without a time limit, until data comes or Shutdown() is called
-// (from any thread), which breaks every blocked read or write at once. The
-// client is used by one thread at a time; only Shutdown() may come from
-// another one. The password goes to the socket and nowhere else.
+// Reads and writes block, on the control and on the data connection alike,
+// until a byte moves, the account's read timeout passes without one (a
+// broken connection), or Shutdown() is called (from any thread), which
+// breaks every blocked read or write at once. Connecting has a time limit of
+// its own. The client is used by one thread at a time; only Shutdown() may
+// come from another one. The password goes to the socket and nowhere else.
+//
+// No command line carries a control byte it was not built with: a user name
+// or password that holds a byte below 0x20, and any command holding CR or LF,
+// throw EFtpControlByte before anything of it is sent.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +49,8 @@ struct Account {
   uint16_t port = 21;
   std::string user;
   std::string password;
+  // Seconds a read or write may wait for a byte; 0 waits without a limit.
+  int readTimeoutSeconds = 0;
 };
 
 // The progress events of every data transfer (uploads, listings and
@@ -73,6 +81,8 @@ class TFtpClient {
   // Bytes moved per block of a data transfer; between blocks the checkpoint
   // runs.
   static constexpr size_t kBlockSize = 64 * 1024;
+  // The most bytes of a name listing.
+  static constexpr size_t kMaxListing = 1024 * 1024;
 
   TFtpClient() = default;
   ~TFtpClient();
@@ -109,6 +119,9 @@ class TFtpClient {
   void SendData(const char* data, size_t size);
   void CloseData();
   void Checkpoint();
+  // Throws for a read or write on the socket that failed with errno (or
+  // moved nothing): stopped, timed out or broken.
+  [[noreturn]] void Broken(const char* connection);
   // Keeps a new socket where Shutdown() finds it; a socket made after the
   // shutdown is shut down at once.
   void Adopt(int& slot, int fd);
@@ -122,6 +135,7 @@ class TFtpClient {
   std::function<bool()> checkpoint_;
   Progress progress_;
   int restarts_ = -1;  // unknown until the first download asks the server
+  int readTimeoutSeconds_ = 0;
 };
 
 }  // namespace app::ftp

@@ -13,7 +13,8 @@ class EFtpError : public platform::Exception {
   using Exception::Exception;
 };
 
-// The server broke the protocol: a malformed reply, or a line over the limit.
+// The server broke the protocol: a malformed reply, a line, reply or listing
+// over its limit.
 class EFtpProtocolError : public EFtpError {
   using EFtpError::EFtpError;
 };
@@ -28,13 +29,21 @@ class EFtpReplyError : public EFtpError {
   int code_;
 };
 
-// No connection could be made, or the connection broke.
+// No connection could be made, or the connection broke (a read or write
+// that moved no byte within the read timeout included).
 class EFtpConnectionError : public EFtpError {
   using EFtpError::EFtpError;
 };
 
 // The transfer was stopped from outside (the client was shut down).
 class EFtpStopped : public EFtpError {
+  using EFtpError::EFtpError;
+};
+
+// A command that would carry a control byte onto the control connection: a
+// line break in it would let the text after it run as a command of its
+// own. Nothing of it is sent, and the message never holds the text.
+class EFtpControlByte : public EFtpError {
   using EFtpError::EFtpError;
 };
 

@@ -62,7 +62,7 @@ std::optional<int64_t> ParseSizeReply(const std::string& text) {
   return size;
 }
 
-std::optional<std::string> ReplyReader::NextLine() {
+std::optional<std::string> ReplyReader::NextLine(size_t& size) {
   size_t end = buffer_.find('\n');
   size_t length = end == std::string::npos ? buffer_.size() : end;
   if (length > 0 && buffer_[length - 1] == '\r') --length;  // a "\r" at the end may await its "\n"
@@ -72,19 +72,25 @@ std::optional<std::string> ReplyReader::NextLine() {
                             " bytes");
   if (end == std::string::npos) return std::nullopt;
   std::string line = buffer_.substr(0, length);
-  buffer_.erase(0, end + 1);
+  size = end + 1;
+  buffer_.erase(0, size);
   return line;
 }
 
-bool ReplyReader::TakeLine(std::string line) {
+bool ReplyReader::TakeLine(std::string line, size_t size) {
   if (!multiLine_) {
     std::optional<int> code = CodeOf(line);
     if (!code) throw EFtpProtocolError("the server sent a malformed reply: " + Shortened(line));
     pending_.code = *code;
     multiLine_ = line.size() > kCodeLength && line[kCodeLength] == '-';
     pending_.lines.push_back(std::move(line));
+    pendingBytes_ = size;
     return !multiLine_;
   }
+  pendingBytes_ += size;
+  if (pending_.lines.size() >= kMaxReplyLines || pendingBytes_ > kMaxReplyBytes)
+    throw EFtpProtocolError("the server sent a reply of more than " + std::to_string(kMaxReplyLines) +
+                            " lines or " + std::to_string(kMaxReplyBytes) + " bytes");
   // Inside a multi-line reply any line may come; the reply ends with the
   // first line that starts with its code and a space (or is the code alone).
   bool last = CodeOf(line) == pending_.code && (line.size() == kCodeLength || line[kCodeLength] == ' ');
@@ -94,8 +100,9 @@ bool ReplyReader::TakeLine(std::string line) {
 }
 
 std::optional<Reply> ReplyReader::Next() {
-  while (std::optional<std::string> line = NextLine()) {
-    if (TakeLine(std::move(*line))) {
+  size_t size = 0;
+  while (std::optional<std::string> line = NextLine(size)) {
+    if (TakeLine(std::move(*line), size)) {
       Reply reply = std::move(pending_);
       pending_ = Reply();
       return reply;

@@ -2,7 +2,8 @@
 // a single line "123 text" or several lines from "123-text" to "123 text".
 // The reader splits the received bytes into lines ("\r\n", or a lone "\n")
 // and the lines into replies. A line longer than the limit is an error, never
-// split into two.
+// split into two, and so is a reply of more lines or bytes than the limits:
+// a server could otherwise make the client hold any amount of memory.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,9 @@ namespace app::ftp {
 
 // The longest reply line the client takes, without its line break.
 inline constexpr size_t kMaxReplyLine = 16384;
+// The most lines, and the most bytes (line breaks included), of one reply.
+inline constexpr size_t kMaxReplyLines = 1000;
+inline constexpr size_t kMaxReplyBytes = 64 * 1024;
 
 struct Reply {
   int code = 0;
@@ -42,16 +46,21 @@ class ReplyReader {
   // Adds bytes as they arrive from the control connection.
   void Feed(std::string_view bytes) { buffer_.append(bytes); }
   // The next whole reply when the bytes fed so far hold one. Throws
-  // EFtpProtocolError for a malformed or over-long line.
+  // EFtpProtocolError for a malformed or over-long line, and for a reply
+  // over the limits.
   std::optional<Reply> Next();
 
  private:
-  std::optional<std::string> NextLine();
-  // Takes one line; true when it completes the reply.
-  bool TakeLine(std::string line);
+  // The next whole line, without its line break; size is the bytes it
+  // took, line break included.
+  std::optional<std::string> NextLine(size_t& size);
+  // Takes one line of size bytes as received; true when it completes the
+  // reply.
+  bool TakeLine(std::string line, size_t size);
 
   std::string buffer_;  // bytes not yet taken as lines
   Reply pending_;     // a multi-line reply being read
+  size_t pendingBytes_ = 0;
   bool multiLine_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "app/form.h"
 #include "app/host_library.h"
@@ -21,10 +23,15 @@ class ReplyCollector : public QObject {
   explicit ReplyCollector(TformUpdate& form) : QObject(&form), form_(form), socket_(*form.socketClient1) {
     quiet_.setSingleShot(true);
     quiet_.setInterval(kReplyQuietMs);
-    silence_.setSingleShot(true);
-    silence_.setInterval(form.Settings.infoTimeoutSeconds * 1000);
+    deadline_.setSingleShot(true);
+    deadline_.setInterval(form.Settings.infoTimeoutSeconds * 1000);
+    // Qt reads no more from the system than one byte over the limit, so a
+    // flood holds no memory while the failure is on its way.
+    socket_.setReadBufferSize(kMaxInfoReplyBytes + 1);
     connect(&quiet_, &QTimer::timeout, this, &ReplyCollector::Finish);
-    connect(&silence_, &QTimer::timeout, this, &ReplyCollector::Finish);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+      Fail("no whole reply within " + std::to_string(form_.Settings.infoTimeoutSeconds) + " seconds");
+    });
     connect(&socket_, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
       if (state == QAbstractSocket::ConnectingState) form_.socketClient1Connecting();
     });
@@ -34,47 +41,62 @@ class ReplyCollector : public QObject {
     connect(&socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
       // The server's close ends the reply; any other error is the socket
       // error of the exchange, whatever has arrived.
-      if (error != QAbstractSocket::RemoteHostClosedError) reply_.clear();
-      Finish();
+      if (error == QAbstractSocket::RemoteHostClosedError)
+        Finish();
+      else
+        Fail(socket_.errorString().toStdString());
     });
   }
 
   void Start() {
-    silence_.start();
+    deadline_.start();
     socket_.connectToHost(ToQt(form_.Settings.infoHost), form_.Settings.infoPort);
   }
 
  private:
-  void Collect() {
-    reply_ += socket_.readAll();
-    silence_.stop();
+  // Takes what has arrived; false when the reply is over the limit.
+  bool Collect() {
+    if (finished_) return false;
+    reply_ += socket_.read(kMaxInfoReplyBytes + 1 - reply_.size());
+    if (reply_.size() > kMaxInfoReplyBytes) {
+      Fail("the reply is longer than " + std::to_string(kMaxInfoReplyBytes) + " bytes");
+      return false;
+    }
     quiet_.start();
+    return true;
   }
 
   void Finish() {
+    if (finished_ || !Collect()) return;
+    if (reply_.isEmpty()) {
+      Fail("the server sent no reply");
+      return;
+    }
+    End([form = &form_, reply = reply_.toStdString()] { form->socketClient1Read(reply); });
+  }
+
+  void Fail(const std::string& reason) {
     if (finished_) return;
+    std::fprintf(stderr, "update: the update-information exchange failed: %s\n", reason.c_str());
+    End([form = &form_] { form->socketClient1Error(); });
+  }
+
+  // The handler runs outside the socket's own signal, since it may connect
+  // to the file server and close the form.
+  void End(std::function<void()> handler) {
     finished_ = true;
-    Collect();
     quiet_.stop();
-    silence_.stop();
+    deadline_.stop();
     // The socket stays as it is (the updater never closes it); it only
     // stops reporting here.
     socket_.disconnect(this);
-    std::string reply = reply_.toStdString();
-    // The handlers run outside the socket's own signal, since they may
-    // connect to the file server and close the form.
-    QTimer::singleShot(0, &form_, [form = &form_, reply] {
-      if (reply.empty())
-        form->socketClient1Error();
-      else
-        form->socketClient1Read(reply);
-    });
+    QTimer::singleShot(0, &form_, std::move(handler));
   }
 
   TformUpdate& form_;
   QTcpSocket& socket_;
   QTimer quiet_;
-  QTimer silence_;
+  QTimer deadline_;
   QByteArray reply_;
   bool finished_ = false;
 };
@@ -101,6 +123,13 @@ void TformUpdate::socketClient1Read(const std::string& reply) {
     HostLibrary library(services_.hostLibraryPath(InstallDir));
     // Without the library or the export the list stays as it is, empty.
     if (library.Loaded()) DownloadList.SetText(library.afterSocketRead(reply));
+  }
+  if (DownloadList.Count() > kMaxArchiveNames) {
+    std::fprintf(stderr, "update: the update-information reply names %d archives, more than %d\n",
+                 DownloadList.Count(), kMaxArchiveNames);
+    DownloadList.Clear();
+    socketClient1Error();
+    return;
   }
   if (DownloadList.Count() == 0) {
     showDialgOrnot(texts::kMsgUpToDate, texts::kCaptionNoUpdate);

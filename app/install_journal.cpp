@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "app/installation_paths.h"
@@ -10,70 +12,46 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "zip/decode/crc32.h"
 
 namespace app {
 
 namespace {
 
-// The journal's folder in UpdateFileDir, and its list of records. The
-// leading dot keeps it apart from archive names, which the file server
-// lists.
-constexpr char kJournalFolder[] = ".install-journal\\";
-constexpr char kListName[] = "journal";
+// The journal's folder in the updater's folder, and its list of records.
+constexpr char kJournalFolder[] = "journal\\";
+constexpr char kListName[] = "records";
 constexpr char kKeptSuffix[] = ".old";
 
 // Record kinds. A record is one line: the kind, the permission bits in
-// octal, the path's length in decimal and the path itself (relative to
-// InstallDir, or absolute), separated by single spaces. The length makes
-// any byte in a name safe and shows a record torn by a crash.
+// octal, the number of the kept file, the path's length in decimal, the path
+// itself (relative to InstallDir) and the digest, separated by single
+// spaces. The length makes any byte in a name safe; the digest (CRC-32 of
+// everything before its space, eight hex digits) shows a record torn by a
+// crash or damaged afterwards.
 constexpr char kReplaced = 'R';
 constexpr char kCreatedFile = 'C';
 constexpr char kCreatedDir = 'D';
+constexpr size_t kDigestDigits = 8;
+// Permission bits a record may put back: never setuid, setgid or sticky.
+constexpr int32_t kRestorableBits = 0777;
 
 // what is GBK (it names internal paths).
 void Report(const std::string& what) { std::fprintf(stderr, "update: %s\n", platform::GbkToUtf8(what).c_str()); }
 
-// Reads a number followed by a space at pos; false when there is none.
-bool ReadField(const std::string& bytes, size_t& pos, int base, int64_t& value) {
+uint32_t Digest(std::string_view bytes) {
+  return ~zip::UpdateCrcRegister(~0u, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Reads a number in base followed by a space at pos; false when there is none.
+bool ReadField(std::string_view bytes, size_t& pos, int base, int64_t& value) {
   size_t space = bytes.find(' ', pos);
-  if (space == std::string::npos) return false;
+  if (space == std::string_view::npos) return false;
   auto [end, error] = std::from_chars(bytes.data() + pos, bytes.data() + space, value, base);
   if (error != std::errc() || end != bytes.data() + space || value < 0) return false;
   pos = space + 1;
   return true;
-}
-
-}  // namespace
-
-struct TInstallJournal::Record {
-  char kind = 0;
-  int32_t mode = 0;
-  std::string path;
-  int32_t number = 0;  // the kept file of a replaced one is named after it
-};
-
-namespace {
-
-// The complete records of a list; a torn or damaged tail ends the list.
-template <typename Record>
-std::vector<Record> ParseRecords(const std::string& bytes) {
-  std::vector<Record> records;
-  size_t pos = 0;
-  while (pos + 2 <= bytes.size() && bytes[pos + 1] == ' ') {
-    Record record;
-    record.kind = bytes[pos];
-    pos += 2;
-    int64_t mode = 0;
-    int64_t length = 0;
-    if (!ReadField(bytes, pos, 8, mode) || !ReadField(bytes, pos, 10, length)) break;
-    if (bytes.size() - pos < static_cast<uint64_t>(length) + 1 || bytes[pos + length] != '\n') break;
-    record.mode = static_cast<int32_t>(mode & 07777);
-    record.path = bytes.substr(pos, static_cast<size_t>(length));
-    record.number = static_cast<int32_t>(records.size());
-    records.push_back(std::move(record));
-    pos += static_cast<size_t>(length) + 1;
-  }
-  return records;
 }
 
 void RemoveUnfinishedFiles(const std::string& folder) {
@@ -84,13 +62,62 @@ void RemoveUnfinishedFiles(const std::string& folder) {
 
 }  // namespace
 
+struct TInstallJournal::Record {
+  char kind = 0;
+  int32_t mode = 0;
+  int32_t number = 0;  // the kept file of a replaced one is named after it
+  std::string path;    // relative to InstallDir
+};
+
+namespace {
+
+// The record that starts at pos when it is whole and its digest matches;
+// pos then points past it.
+template <typename Record>
+std::optional<Record> ParseRecordAt(std::string_view bytes, size_t& pos) {
+  size_t at = pos;
+  if (at + 2 > bytes.size() || bytes[at + 1] != ' ') return std::nullopt;
+  Record record;
+  record.kind = bytes[at];
+  at += 2;
+  int64_t mode = 0;
+  int64_t number = 0;
+  int64_t length = 0;
+  if (!ReadField(bytes, at, 8, mode) || !ReadField(bytes, at, 10, number) || !ReadField(bytes, at, 10, length) ||
+      number > INT32_MAX || bytes.size() - at < static_cast<uint64_t>(length) + 1 + kDigestDigits + 1)
+    return std::nullopt;
+  record.path = std::string(bytes.substr(at, static_cast<size_t>(length)));
+  size_t digestAt = at + static_cast<size_t>(length) + 1;
+  uint32_t digest = 0;
+  auto [end, error] = std::from_chars(bytes.data() + digestAt, bytes.data() + digestAt + kDigestDigits, digest, 16);
+  if (bytes[digestAt - 1] != ' ' || error != std::errc() || end != bytes.data() + digestAt + kDigestDigits ||
+      bytes[digestAt + kDigestDigits] != '\n' || digest != Digest(bytes.substr(pos, digestAt - 1 - pos)))
+    return std::nullopt;
+  record.mode = static_cast<int32_t>(mode & kRestorableBits);
+  record.number = static_cast<int32_t>(number);
+  pos = digestAt + kDigestDigits + 1;
+  return record;
+}
+
+}  // namespace
+
 TInstallJournal::TInstallJournal(std::string installDir, std::string updateFileDir)
     : installDir_(std::move(installDir)),
       updateFileDir_(std::move(updateFileDir)),
-      folder_(updateFileDir_ + kJournalFolder),
+      folder_(UpdaterDirOf(updateFileDir_) + kJournalFolder),
       list_(folder_ + kListName) {}
 
 bool TInstallJournal::Exists() const { return platform::KindOf(folder_) != platform::PathKind::kNone; }
+
+std::string TInstallJournal::FormatRecord(char kind, int32_t mode, int32_t number, const std::string& relativePath) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%c %04o %d %zu ", kind, static_cast<unsigned>(mode), number,
+                relativePath.size());
+  std::string record = head + relativePath;
+  char digest[16];
+  std::snprintf(digest, sizeof digest, " %08x\n", Digest(record));
+  return record + digest;
+}
 
 void TInstallJournal::Begin() {
   if (!Restore()) throw EInstallJournalError("an interrupted installation could not be put back");
@@ -98,39 +125,42 @@ void TInstallJournal::Begin() {
   records_ = 0;
   // The folder, the empty list and their names are on disk before the first
   // record can matter.
-  if (!platform::CreateDir(folder_) || !platform::AppendDurably(list_, "") || !platform::SyncToDisk(folder_) ||
-      !platform::SyncToDisk(updateFileDir_))
+  std::string updaterDir = UpdaterDirOf(updateFileDir_);
+  if (!MakeUpdaterDir(updateFileDir_) || (!platform::DirectoryExists(folder_) && !platform::CreateDir(folder_)) ||
+      !platform::AppendDurably(list_, "") ||
+      !platform::SyncToDisk(folder_) || !platform::SyncToDisk(updaterDir))
     throw EInstallJournalError("the installation journal cannot be started in " + folder_);
 }
 
 void TInstallJournal::RecordFile(const std::string& fname) {
-  if (recorded_.count(fname) != 0) return;
-  RecordDirectory(platform::ExtractFilePath(fname));
-  switch (platform::KindOf(fname)) {
+  std::string path = platform::ExpandFileName(fname);
+  if (recorded_.count(path) != 0) return;
+  RecordDirectory(platform::ExtractFilePath(path));
+  switch (platform::KindOf(path)) {
     case platform::PathKind::kDirectory:
       return;  // the engine cannot put a file there; it skips the entry
     case platform::PathKind::kNone:
-      Append(kCreatedFile, 0, fname);
+      Append(kCreatedFile, 0, path);
       break;
     default: {
       // The bits of a regular file; a link has none of its own (recorded as
       // 0 and never put back).
-      int32_t mode = std::max(platform::FilePermissions(fname), 0);
-      if (!platform::KeepSecondName(fname, KeptName(records_)) || !platform::SyncToDisk(folder_))
-        throw EInstallJournalError("the file " + fname + " cannot be kept for the installation journal");
+      int32_t mode = std::max(platform::FilePermissions(path), 0);
+      if (!platform::KeepSecondName(path, KeptName(records_)) || !platform::SyncToDisk(folder_))
+        throw EInstallJournalError("the file " + path + " cannot be kept for the installation journal");
       // The record holds the bits as they were, whatever later happens to
       // the inode the kept name shares.
-      Append(kReplaced, mode, fname);
+      Append(kReplaced, mode, path);
       break;
     }
   }
-  recorded_.insert(fname);
+  recorded_.insert(path);
 }
 
 void TInstallJournal::RecordDirectory(const std::string& directory) {
   std::vector<std::string> missing;
-  std::string root = platform::ExcludeTrailingBackslash(installDir_);
-  for (std::string level = platform::ExcludeTrailingBackslash(directory);
+  std::string root = platform::ExcludeTrailingBackslash(platform::ExpandFileName(installDir_));
+  for (std::string level = platform::ExcludeTrailingBackslash(platform::ExpandFileName(directory));
        level.size() > root.size() && platform::KindOf(level) == platform::PathKind::kNone;
        level = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(level)))
     missing.push_back(level);
@@ -144,21 +174,62 @@ void TInstallJournal::RecordDirectory(const std::string& directory) {
 
 void TInstallJournal::Append(char kind, int32_t mode, const std::string& path) {
   std::string relative = Relative(path);
-  char head[32];
-  std::snprintf(head, sizeof head, "%c %04o %zu ", kind, static_cast<unsigned>(mode), relative.size());
-  if (!platform::AppendDurably(list_, head + relative + "\n"))
+  if (relative.empty()) throw EInstallJournalError("the path " + path + " lies outside the installation");
+  if (!platform::AppendDurably(list_, FormatRecord(kind, mode, records_, relative)))
     throw EInstallJournalError("the installation journal " + list_ + " cannot be written");
   ++records_;
 }
 
+std::vector<TInstallJournal::Record> TInstallJournal::ReadRecords() const {
+  std::string bytes;
+  if (platform::KindOf(list_) == platform::PathKind::kFile && !platform::ReadWholeFile(list_, bytes))
+    throw EInstallJournalError("the installation journal " + list_ + " cannot be read");
+  std::vector<Record> records;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (std::optional<Record> record = ParseRecordAt<Record>(bytes, pos)) {
+      std::string refusal = Refusal(*record);
+      if (refusal.empty())
+        records.push_back(std::move(*record));
+      else
+        Report("a record of the installation journal is ignored: " + refusal);
+      continue;
+    }
+    // Torn by a crash, or damaged: passed over up to the next line.
+    Report("a damaged record of the installation journal is ignored");
+    size_t next = bytes.find('\n', pos);
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  return records;
+}
+
+std::string TInstallJournal::Refusal(const Record& record) const {
+  if (record.kind != kReplaced && record.kind != kCreatedFile && record.kind != kCreatedDir)
+    return "an unknown kind of record";
+  if (record.path.empty() || platform::IsAbsolutePath(record.path) || record.path.front() == '\\')
+    return "the path " + record.path + " is not relative";
+  // Resolved the way the file system resolves "." and "..".
+  std::string full = platform::ExpandFileName(installDir_ + record.path);
+  std::string root = platform::IncludeTrailingBackslash(platform::ExpandFileName(installDir_));
+  if (full.size() <= root.size() || !full.starts_with(root))
+    return "the path " + record.path + " leads outside the installation";
+  std::string updateFiles = platform::ExcludeTrailingBackslash(platform::ExpandFileName(updateFileDir_));
+  if (platform::AnsiSameText(full.substr(0, updateFiles.size()), updateFiles) &&
+      (full.size() == updateFiles.size() || full[updateFiles.size()] == '\\'))
+    return "the path " + record.path + " lies in the updater's folder";
+  return std::string();
+}
+
 bool TInstallJournal::Restore() {
   if (!Exists()) return true;
-  std::string bytes;
-  if (platform::KindOf(list_) == platform::PathKind::kFile && !platform::ReadWholeFile(list_, bytes)) {
-    Report("the installation journal " + list_ + " cannot be read");
+  std::vector<Record> records;
+  try {
+    records = ReadRecords();
+  } catch (const EInstallJournalError& error) {
+    Report(error.what());
     return false;
   }
-  std::vector<Record> records = ParseRecords<Record>(bytes);
   bool complete = true;
   std::set<std::string> touchedFolders;
   for (auto record = records.rbegin(); record != records.rend(); ++record)
@@ -167,7 +238,7 @@ bool TInstallJournal::Restore() {
   // killed meanwhile leaves it there.
   std::set<std::string> replacedIn;
   for (const Record& record : records)
-    if (record.kind == kReplaced) replacedIn.insert(platform::ExtractFilePath(Resolve(record.path)));
+    if (record.kind == kReplaced) replacedIn.insert(platform::ExtractFilePath(installDir_ + record.path));
   for (const std::string& folder : replacedIn) RemoveUnfinishedFiles(folder);
   // What was put back is on disk before the journal that describes it goes.
   for (const std::string& folder : touchedFolders) platform::SyncToDisk(folder);
@@ -176,7 +247,7 @@ bool TInstallJournal::Restore() {
 }
 
 bool TInstallJournal::Undo(const Record& record, std::set<std::string>& touchedFolders) const {
-  std::string path = Resolve(record.path);
+  std::string path = installDir_ + record.path;
   platform::PathKind kind = platform::KindOf(path);
   touchedFolders.insert(platform::ExtractFilePath(path));
   switch (record.kind) {
@@ -188,7 +259,7 @@ bool TInstallJournal::Undo(const Record& record, std::set<std::string>& touchedF
         return false;
       }
       if (platform::KindOf(path) == platform::PathKind::kFile)
-        platform::SetPermissionBits(path, record.mode);
+        platform::SetPermissionBits(path, record.mode & kRestorableBits);
       return true;
     }
     case kCreatedFile:
@@ -202,7 +273,7 @@ bool TInstallJournal::Undo(const Record& record, std::set<std::string>& touchedF
       touchedFolders.insert(platform::ExtractFilePath(platform::ExcludeTrailingBackslash(path)));
       return true;
     default:
-      return true;  // no record of this kind is written
+      return true;  // refused when read
   }
 }
 
@@ -212,18 +283,17 @@ bool TInstallJournal::Drop() {
     dropped = platform::DeleteFile(list_) && platform::SyncToDisk(folder_);
   for (const std::string& name : platform::NamesIn(folder_)) dropped = platform::DeleteFile(folder_ + name) && dropped;
   dropped = platform::RemoveEmptyDir(folder_) && dropped;
-  platform::SyncToDisk(updateFileDir_);
+  platform::SyncToDisk(UpdaterDirOf(updateFileDir_));
   if (!dropped) Report("the installation journal in " + folder_ + " cannot be removed");
   return dropped;
 }
 
+// The path relative to InstallDir; empty when it does not lie inside it.
 std::string TInstallJournal::Relative(const std::string& path) const {
-  bool inside = path.size() > installDir_.size() && path.starts_with(installDir_);
-  return inside ? path.substr(installDir_.size()) : path;
-}
-
-std::string TInstallJournal::Resolve(const std::string& path) const {
-  return platform::IsAbsolutePath(path) ? path : installDir_ + path;
+  std::string root = platform::IncludeTrailingBackslash(platform::ExpandFileName(installDir_));
+  std::string full = platform::ExpandFileName(path);
+  bool inside = full.size() > root.size() && full.starts_with(root);
+  return inside ? full.substr(root.size()) : std::string();
 }
 
 std::string TInstallJournal::KeptName(int32_t number) const {

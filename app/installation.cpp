@@ -1,20 +1,17 @@
 // The installation step: on the ticks of tmr1, once the worker has ended,
 // the downloaded archives are installed over the installation directory.
 //
-// The extraction of an archive can end with an exception (an archive that
-// cannot be opened, data that end early, corrupt Deflate data, a full disk).
-// Every archive is therefore installed under a journal: a failure puts back
-// what that archive had replaced and removes what it had created, the update
-// is reported as failed without afterUpdate, the archives not installed stay
-// in UpdateFileDir for the next run, and the form closes as after any other
-// failure.
+// The archives of a run install together or not at all (app/run_installation.h):
+// an archive that cannot be opened, data that end early, a full disk or any
+// entry that does not pass puts back everything the run changed, the update
+// is reported as failed without afterUpdate, and the form closes as after
+// any other failure.
 #include <QTimer>
 
 #include "app/form.h"
 #include "app/host_library.h"
-#include "app/journaled_extraction.h"
+#include "app/run_installation.h"
 #include "app/texts.h"
-#include "platform/files.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -106,12 +103,10 @@ bool TformUpdate::PrepareInstallation() {
 }
 
 bool TformUpdate::InstallArchives() {
-  for (const std::string& name : DownloadList) {
-    std::string archive = UpdateFileDir + name;
-    if (!ExtractUnderJournal(uzip1, archive, InstallDir, UpdateFileDir)) return false;
-    platform::DeleteFile(archive);  // one left behind is only disk space
-  }
-  return true;
+  TRunInstallation run(uzip1, InstallDir, UpdateFileDir);
+  // Decided now: a silent run may have turned interactive above.
+  run.silent = RunMode != "1";
+  return run.Install({DownloadList.begin(), DownloadList.end()});
 }
 
 void TformUpdate::ReportUpdateFailed() {

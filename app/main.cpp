@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/translations.h"
 #include "platform/encoding.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   // even where no display could be opened.
   if (!app::IsRunMode(parameters)) return 0;
   QApplication application(argc, argv);
+  app::LoadChineseTranslation(application);
   return app::RunUpdater(parameters, app::DefaultServices());
 }

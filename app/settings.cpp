@@ -44,6 +44,7 @@ UpdateSettings LoadSettings(const std::string& installDir) {
   ReadPort(ini, "ftp/port", settings.ftpPort);
   ReadText(ini, "ftp/user", settings.ftpUser);
   ReadText(ini, "ftp/password", settings.ftpPassword);
+  ReadNumber(ini, "ftp/timeout", 1, kMaxTimeout, settings.ftpTimeoutSeconds);
   return settings;
 }
 

@@ -11,10 +11,15 @@
 //   port=21
 //   user=anonymous
 //   password=
+//   timeout=60
 //
 // token is the request's first line, 17 ASCII characters agreed with the
-// update-information server; timeout is how many seconds a connection to it
-// may go without a reply before it counts as a socket error. The password is never written to a log or shown.
+// update-information server; [info] timeout is how many seconds the whole
+// exchange with it may take, from connecting to the reply's end, before it
+// counts as a socket error, however the bytes trickle. [ftp] timeout is how
+// many seconds any read or write on the file server's connections may wait
+// for a byte before the connection counts as broken (connecting has its own
+// 30 seconds). The password is never written to a log or shown.
 // Values follow QSettings' INI rules: "\" is written "\\" and '"' is
 // written '\"', and a value holding ";" or "," goes in double quotes
 // (unquoted, ";" starts a comment and "," makes a list, which reads as empty).
@@ -34,6 +39,7 @@ struct UpdateSettings {
   uint16_t ftpPort = 21;
   std::string ftpUser = "anonymous";
   std::string ftpPassword;
+  int ftpTimeoutSeconds = 60;
 };
 
 // Reads installDir + "update.ini" (internal path). Texts come back in GBK. A

@@ -65,6 +65,9 @@ inline constexpr char kMsgBackupFailed[] = "\261\270\267\335\312\247\260\334:\26
 // "您已经成功更新到最新版本！" - afterUpdate succeeded
 inline constexpr char kMsgUpdated[] = "\304\372\322\321\276\255\263\311\271\246\270\374\320\302\265\275\327\356\320\302\260\346\261\276\243\241";
 
+// "更新程序正在运行，请稍后再试！" - another run of the updater holds the installation
+inline constexpr char kMsgAlreadyRunning[] = "\270\374\320\302\263\314\320\362\325\375\324\332\324\313\320\320\243\254\307\353\311\324\272\363\324\331\312\324\243\241";
+
 // "更新失败，请稍后再试！" - an archive could not be installed, or afterUpdate failed
 inline constexpr char kMsgUpdateFailed[] = "\270\374\320\302\312\247\260\334\243\254\307\353\311\324\272\363\324\331\312\324\243\241";
 

@@ -1,25 +1,22 @@
 #include "app/transfer_worker.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
+#include "app/archive_download.h"
 #include "app/form.h"
 #include "app/host_library.h"
 #include "app/texts.h"
 #include "app/transfer_names.h"
 #include "platform/paths.h"
+#include "platform/printable.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -49,52 +46,6 @@ bool TellAndWait(TformUpdate& form, WorkerControl& control, const std::string& t
   return control.WaitFor([acknowledged] { return acknowledged->load(); });
 }
 
-// An archive in UpdateFileDir: an existing file is continued at its end, a
-// missing one created empty. Nothing is written once the worker is stopped.
-class ArchiveFile : public ftp::DownloadTarget {
- public:
-  ArchiveFile(const std::string& osPath, WorkerControl& control) : path_(osPath), control_(control) {
-    fd_ = ::open(osPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0) Fail("cannot open");
-  }
-  ~ArchiveFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ArchiveFile(const ArchiveFile&) = delete;
-  ArchiveFile& operator=(const ArchiveFile&) = delete;
-
-  int64_t Length() override { return ::lseek(fd_, 0, SEEK_END); }
-
-  void Discard() override {
-    Step([this] {
-      if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail("cannot empty");
-    });
-  }
-
-  void Write(const char* data, size_t size) override {
-    Step([&] {
-      for (size_t written = 0; written < size;) {
-        ssize_t n = ::write(fd_, data + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("cannot write");
-        written += static_cast<size_t>(n);
-      }
-    });
-  }
-
- private:
-  void Step(const std::function<void()>& step) {
-    if (!control_.RunUnlessStopped(step)) throw ftp::EFtpStopped("the transfer was stopped");
-  }
-  [[noreturn]] void Fail(const char* what) {
-    throw ftp::EFtpLocalError(std::string(what) + " " + path_ + ": " + std::strerror(errno));
-  }
-
-  std::string path_;
-  WorkerControl& control_;
-  int fd_ = -1;
-};
-
 // One run of the worker's algorithm.
 class Transfer {
  public:
@@ -120,17 +71,26 @@ class Transfer {
  private:
   // The status line, CurrentFile and CurrentFileSize before a transfer. A
   // size the server cannot tell (or 0) becomes 1, so the bar only moves at
-  // the end.
-  void Begin(int number, const std::string& name) {
+  // the end. Returns the server's size, -1 when it gave no number.
+  int64_t Begin(int number, const std::string& name) {
     Checkpoint();
     form_.SetStatus(texts::TransferStatus(number, total_));
     form_.CurrentFile = name;
-    form_.CurrentFileSize = static_cast<int32_t>(std::clamp<int64_t>(ftp_.Size(name), 1, INT32_MAX));
+    int64_t size = ftp_.Size(name);
+    form_.CurrentFileSize = static_cast<int32_t>(std::clamp<int64_t>(size, 1, INT32_MAX));
+    return size;
   }
 
+  // A name that is absolute or leads outside the installation is neither
+  // read nor sent; the others go on.
   void UploadAll() {
     for (int i = 0; i < form_.UploadList.Count(); ++i) {
       const std::string& name = form_.UploadList[i];
+      if (std::string refusal = UploadRefusal(name, form_.InstallDir); !refusal.empty()) {
+        std::fprintf(stderr, "update: the upload \"%s\" is refused: %s\n", platform::PrintableGbk(name).c_str(),
+                     refusal.c_str());
+        continue;
+      }
       Begin(i + 1, name);
       ftp_.Upload(platform::ToOsPath(name), name);
     }
@@ -144,7 +104,8 @@ class Transfer {
   bool ArchivesListed(const std::vector<std::string>& listing) {
     for (const std::string& name : form_.DownloadList) {
       if (ListingHas(listing, name) && IsPlainFileName(name)) continue;
-      std::fprintf(stderr, "update: the archive \"%s\" is not on the file server\n", name.c_str());
+      std::fprintf(stderr, "update: the archive \"%s\" is not on the file server, or its name is refused\n",
+                   platform::PrintableGbk(name).c_str());
       if (form_.ParamStr(1) == "1")
         TellAndWait(form_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
       return false;
@@ -157,11 +118,8 @@ class Transfer {
     int uploads = form_.UploadList.Count();
     for (int i = 0; i < form_.DownloadList.Count(); ++i) {
       const std::string& name = form_.DownloadList[i];
-      Begin(uploads + i + 1, name);
-      {
-        ArchiveFile file(platform::ToOsPath(form_.UpdateFileDir + name), control_);
-        ftp_.Download(name, file);
-      }
+      int64_t size = Begin(uploads + i + 1, name);
+      DownloadArchive(ftp_, name, form_.UpdateFileDir, size, control_);
       ++form_.DownloadedCount;
       Step([&] { library.downloadsuc(ArchiveStem(name)); });
     }
@@ -185,7 +143,7 @@ class Transfer {
 void FtpFileServer::Connect(TformUpdate& form) {
   form.SetStatus(texts::kStatusConnectingFileServer);
   ftp::Account account{form.Settings.ftpHost, form.Settings.ftpPort, form.Settings.ftpUser,
-                       form.Settings.ftpPassword};
+                       form.Settings.ftpPassword, form.Settings.ftpTimeoutSeconds};
   try {
     form.idftp1.Connect(account, [&form] { form.idftp1AfterClientLogin(); });
   } catch (...) {

@@ -4,14 +4,15 @@
 // The worker uploads UploadList into the login directory, reports it with
 // uploadsuc, changes to "/download/", makes sure every archive of
 // DownloadList is listed there under a plain file name, downloads each into
-// UpdateFileDir (continuing a partial file where the server restarts),
+// UpdateFileDir (continuing a partial file where the server restarts, with
+// the length checks of app/archive_download.h),
 // reports each with downloadsuc, disconnects and sets TransferDone, last.
 //
 // Any other failure (an error reply, a broken connection, a local file that
 // cannot be read or written, a missing UpdateFileDir) ends the worker with
 // TransferDone true and DownloadedCount below the number of archives, so the
 // timer closes the form without installing; a partial archive stays for the
-// next run to continue. The reason goes to standard error, and an
+// next run to continue, but one whose length came out wrong is deleted. The reason goes to standard error, and an
 // interactive run tells the user the file-server message before the form
 // closes. A stop ends the worker quietly.
 #pragma once

@@ -1,6 +1,6 @@
 // ftp-fetch: downloads one file with the updater's FTP client, the way the
 // transfer worker does (login, TYPE I, SYST, CWD, SIZE, the restart probe,
-// PASV, RETR), into a new local file.
+// PASV, RETR, with the default read timeout), into a new local file.
 //
 //   ftp-fetch HOST PORT USER PASSWORD DIRECTORY NAME LOCALFILE
 #include <fcntl.h>
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   }
   try {
     app::ftp::TFtpClient client;
-    client.Connect({argv[1], static_cast<uint16_t>(std::stoi(argv[2])), argv[3], argv[4]}, {});
+    // The read timeout of the updater's default [ftp] timeout.
+    client.Connect({argv[1], static_cast<uint16_t>(std::stoi(argv[2])), argv[3], argv[4], 60}, {});
     client.ChangeDir(argv[5]);
     client.Size(argv[6]);
     client.Download(argv[6], file);

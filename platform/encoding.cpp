@@ -186,7 +186,7 @@ std::string GbkToUtf8(std::string_view gbk) {
     }
     std::optional<uint32_t> codePoint = FourByteCodePoint(gbk, i);
     if (!codePoint) {
-      i += 2;  // a double-byte character (or a lead byte iconv will keep)
+      i += IsDbcsPairAt(gbk, i) ? 2 : 1;  // a double-byte character, or a lead byte iconv will keep
       continue;
     }
     output += Convert("UTF-8", "GBK", gbk.substr(plain, i - plain), complete);
@@ -226,7 +226,7 @@ size_t LastDelimiter(std::string_view delimiters, std::string_view text) {
   size_t found = std::string_view::npos;
   for (size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
-    if (IsDbcsLeadByte(byte) && i + 1 < text.size()) {
+    if (IsDbcsPairAt(text, i)) {
       ++i;  // the second byte of a double-byte character is never a delimiter
       continue;
     }

@@ -38,6 +38,21 @@ bool IsUtf8(std::string_view text);
 // True when the byte starts a double-byte character of the ANSI code page.
 constexpr bool IsDbcsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
+// True when the byte can be the second byte of a double-byte character.
+// Separators ("/", ":") and control bytes never are, so a lead byte cannot
+// hide them.
+constexpr bool IsDbcsTrailByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
+}
+
+// True when text[i] and text[i + 1] form one double-byte character: every
+// scan of names steps over both bytes then, and looks at each byte alone
+// otherwise.
+constexpr bool IsDbcsPairAt(std::string_view text, size_t i) {
+  return i + 1 < text.size() && IsDbcsLeadByte(static_cast<unsigned char>(text[i])) &&
+         IsDbcsTrailByte(static_cast<unsigned char>(text[i + 1]));
+}
+
 // Index of the last byte of text that is one of delimiters and not the
 // second byte of a double-byte character; npos when there is none.
 size_t LastDelimiter(std::string_view delimiters, std::string_view text);

@@ -20,7 +20,14 @@ class EListError : public Exception {
 };
 
 class EStreamError : public Exception {
-  using Exception::Exception;
+ public:
+  explicit EStreamError(const std::string& message, int systemError = 0)
+      : Exception(message), systemError_(systemError) {}
+  // The system's error number (errno) behind the failure; 0 when none.
+  int SystemError() const { return systemError_; }
+
+ private:
+  int systemError_;
 };
 
 // A stream that could not read the bytes a caller insisted on.

@@ -64,10 +64,10 @@ std::string CreateUniqueFile(const std::string& directory) {
       ::close(fd);
       return name;
     }
-    if (errno != EEXIST)
-      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+    if (int error = errno; error != EEXIST)
+      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(error), error);
   }
-  throw EFCreateError("Cannot create a file in \"" + directory + "\". " + std::strerror(EEXIST));
+  throw EFCreateError("Cannot create a file in \"" + directory + "\". " + std::strerror(EEXIST), EEXIST);
 }
 
 int64_t FileGetAttr(const std::string& name) {

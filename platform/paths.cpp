@@ -15,8 +15,7 @@ namespace {
 // double-byte characters alone.
 std::string ReplaceSeparators(std::string text, char from, char to, bool doubleByteAware) {
   for (size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (doubleByteAware && IsDbcsLeadByte(byte) && i + 1 < text.size()) {
+    if (doubleByteAware && IsDbcsPairAt(text, i)) {
       ++i;
       continue;
     }
@@ -30,8 +29,7 @@ std::vector<std::string> SplitPath(std::string_view path) {
   std::vector<std::string> parts;
   std::string current;
   for (size_t i = 0; i < path.size(); ++i) {
-    auto byte = static_cast<unsigned char>(path[i]);
-    if (IsDbcsLeadByte(byte) && i + 1 < path.size()) {
+    if (IsDbcsPairAt(path, i)) {
       current += path[i];
       current += path[++i];
       continue;

@@ -23,6 +23,15 @@ std::string FileMessage(const char* verb, const std::string& fileName, int error
   return std::string("Cannot ") + verb + " file \"" + fileName + "\". " + SystemReason(error);
 }
 
+// The error number is taken by value before the message is built, so
+// nothing on the way can change it.
+[[noreturn]] void ThrowCreateError(const std::string& fileName, int error) {
+  throw EFCreateError(FileMessage("create", fileName, error), error);
+}
+[[noreturn]] void ThrowOpenError(const std::string& fileName, int error) {
+  throw EFOpenError(FileMessage("open", fileName, error), error);
+}
+
 }  // namespace
 
 int64_t TStream::Size() {
@@ -114,16 +123,16 @@ namespace {
 int CreateReplacing(const std::string& osName, const std::string& fileName) {
   int fd = ::open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) return fd;
-  if (errno != EEXIST) throw EFCreateError(FileMessage("create", fileName, errno));
+  if (errno != EEXIST) ThrowCreateError(fileName, errno);
   struct stat info {};
   if (::lstat(osName.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) throw EFCreateError(FileMessage("create", fileName, EISDIR));
+    if (S_ISDIR(info.st_mode)) ThrowCreateError(fileName, EISDIR);
     if (!S_ISLNK(info.st_mode) && (info.st_mode & 0222) == 0)
-      throw EFCreateError(FileMessage("create", fileName, EACCES));
-    if (::unlink(osName.c_str()) != 0 && errno != ENOENT) throw EFCreateError(FileMessage("create", fileName, errno));
+      ThrowCreateError(fileName, EACCES);
+    if (::unlink(osName.c_str()) != 0 && errno != ENOENT) ThrowCreateError(fileName, errno);
   }
   fd = ::open(osName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw EFCreateError(FileMessage("create", fileName, errno));
+  if (fd < 0) ThrowCreateError(fileName, errno);
   return fd;
 }
 
@@ -133,14 +142,14 @@ int OpenExisting(const std::string& osName, const std::string& fileName, uint16_
   if (flags != O_RDONLY) {
     struct stat info {};
     if (::stat(osName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && (info.st_mode & 0222) == 0)
-      throw EFOpenError(FileMessage("open", fileName, EACCES));
+      ThrowOpenError(fileName, EACCES);
   }
   int fd = ::open(osName.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError(FileMessage("open", fileName, errno));
+  if (fd < 0) ThrowOpenError(fileName, errno);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    throw EFOpenError(FileMessage("open", fileName, EISDIR));
+    ThrowOpenError(fileName, EISDIR);
   }
   return fd;
 }

@@ -10,7 +10,7 @@ std::string FoldCase(std::string_view text, bool toUpper) {
   std::string result(text);
   for (size_t i = 0; i < result.size(); ++i) {
     auto byte = static_cast<unsigned char>(result[i]);
-    if (IsDbcsLeadByte(byte) && i + 1 < result.size()) {
+    if (IsDbcsPairAt(result, i)) {
       ++i;
       continue;
     }

@@ -48,6 +48,23 @@ enum TDirectoryFailure : uint8_t {
   dfEntriesMissing = 7,      // fewer entries were found than the end record declares
 };
 
+// Why the last entry that did not pass failed. The events report the
+// failure as before (OnSkippingFile, OnBadCRC); the kind and, where there is
+// one, the system's or the decoder's text are kept on the component, set
+// before the event fires.
+enum TEntryFailure : uint8_t {
+  efNone = 0,
+  efBadCrc = 1,              // decoded to its declared size, but the CRC-32 differs
+  efWrongSize = 2,           // decoded to more or fewer bytes than declared
+  efDamagedData = 3,         // the compressed data are damaged or end early
+  efUnknownMethod = 4,       // a compression method the engine does not decode
+  efEncrypted = 5,           // encrypted, and no password or a wrong one
+  efOutsideDestination = 6,  // its name leads outside the destination
+  efCannotCreate = 7,        // its file cannot be created or put in place
+  efNotReplaced = 8,         // an existing file the overwrite rules keep
+  efNameTaken = 9,           // its name, put under the destination for naming a root, is another entry's
+};
+
 // How the parts of an archive are stored.
 enum TVolumeMode : uint8_t {
   vmSingle = 0,      // one file
@@ -266,6 +283,13 @@ class TZipExtractor : public platform::TPersistent {
   bool RetainAttributes = true;
   bool ReplaceReadOnly = false;
   // FlushFilesOnClose (above) is given to every extracted file as well.
+
+  // Why the entry that just failed did (see TEntryFailure): set before its
+  // event fires, cleared when the next entry begins. The text is the
+  // system's (a full disk, a refused permission) or the decoder's, where
+  // there is one.
+  TEntryFailure EntryFailure = efNone;
+  std::string EntryFailureText;
 
   TStartUnzipInfo OnStartUnZipInfo;
   TStartUnZipEvent OnStartUnZip;

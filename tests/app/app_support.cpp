@@ -138,4 +138,11 @@ std::optional<std::string> ZipFiles(const std::string& osPath, const Files& file
   return std::nullopt;
 }
 
+std::string Zipped(const Files& files) {
+  testing_support::ScratchDir dir;
+  std::optional<std::string> failed = ZipFiles(dir / "a.zip", files);
+  if (failed) qWarning("zip failed: %s", failed->c_str());
+  return testing_support::ReadFile(dir / "a.zip");
+}
+
 }  // namespace app_testing

@@ -115,6 +115,8 @@ using Files = std::map<std::string, std::string>;
 // name ending in "/" is an empty folder. Returns zip's output when it fails,
 // else nothing.
 std::optional<std::string> ZipFiles(const std::string& osPath, const Files& files);
+// The bytes of such an archive (a warning when zip fails).
+std::string Zipped(const Files& files);
 
 // Ends the test program, saying what it waited for, when the object lives
 // longer than the time given: a step that could block for good (a stop that

@@ -135,14 +135,20 @@ class FormTest : public QObject {
   void Settings_data() {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QStringList>("values");
-    const QStringList defaults{"127.0.0.1", "44690", "VELMORA-UPDATE-01", "30", "127.0.0.1", "21", "anonymous", ""};
+    const QStringList defaults{"127.0.0.1", "44690", "VELMORA-UPDATE-01", "30", "127.0.0.1", "21", "anonymous", "",
+                               "60"};
     QTest::newRow("no update.ini") << "<none>" << defaults;
     QTest::newRow("every key") << "[info]\nhost=info.local\nport=5000\ntoken=ABCDEFGHIJKLMNOPQ\ntimeout=2\n"
-                                  "[ftp]\nhost=files.local\nport=2121\nuser=用户\npassword=\"p;w,x\\\\y\"\n"
+                                  "[ftp]\nhost=files.local\nport=2121\nuser=用户\npassword=\"p;w,x\\\\y\"\ntimeout=3\n"
                                << QStringList{"info.local", "5000", "ABCDEFGHIJKLMNOPQ", "2", "files.local", "2121",
-                                              "用户", "p;w,x\\y"};
+                                              "用户", "p;w,x\\y", "3"};
     QTest::newRow("numbers out of range or not numbers")
-        << "[info]\nport=70000\ntimeout=0\n[ftp]\nport=x21\n" << defaults;
+        << "[info]\nport=70000\ntimeout=0\n[ftp]\nport=x21\ntimeout=-1\n" << defaults;
+    // The escapes of Qt's INI rules make control bytes; the client refuses
+    // to send them.
+    QStringList lineBreak = defaults;
+    lineBreak[7] = "pw\r\nDELE x";
+    QTest::newRow("a line break in the password") << "[ftp]\npassword=\"pw\\r\\nDELE x\"\n" << lineBreak;
   }
 
   void Settings() {
@@ -158,7 +164,8 @@ class FormTest : public QObject {
                      QString::fromStdString(settings.ftpHost),
                      QString::number(settings.ftpPort),
                      QString::fromStdString(Utf8(settings.ftpUser)),
-                     QString::fromStdString(Utf8(settings.ftpPassword))};
+                     QString::fromStdString(Utf8(settings.ftpPassword)),
+                     QString::number(settings.ftpTimeoutSeconds)};
     QCOMPARE(read, values);
   }
 

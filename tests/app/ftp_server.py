@@ -15,6 +15,11 @@ Faults a test can ask for:
                       server closes the data connection and answers 426 alone
   --banner-length N   the greeting line is N characters long
   --masquerade ADDR   the 227 reply names ADDR instead of the server's address
+  --rest-ignored      REST is answered 350, but every download sends the whole file
+  --no-size           SIZE is refused (502), so no size is known
+  --silent-greeting   a connection is taken and never greeted
+  --endless-greeting  the greeting is a multi-line reply that never ends
+  --endless-listing   NLST sends names without end
 """
 import argparse
 import errno
@@ -41,7 +46,19 @@ def parse_arguments():
     parser.add_argument("--abort-after", type=int, default=-1)
     parser.add_argument("--banner-length", type=int, default=0)
     parser.add_argument("--masquerade", default="")
+    for fault in ("--rest-ignored", "--no-size", "--silent-greeting", "--endless-greeting", "--endless-listing"):
+        parser.add_argument(fault, action="store_true")
     return parser.parse_args()
+
+
+class EndlessProducer:
+    """Makes the same block of lines again and again, for ever."""
+
+    def __init__(self, line):
+        self._block = line * (65536 // len(line))
+
+    def more(self):
+        return self._block
 
 
 class FaultyFile:
@@ -93,7 +110,7 @@ def make_handler(arguments):
             return data.decode("gbk", self.unicode_errors)
 
         def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-            if cmd == "NLST":
+            if cmd == "NLST" and not isproducer:
                 data = data.decode("utf8").encode("gbk", self.unicode_errors)
             super().push_dtp_data(data, isproducer, file, cmd)
 
@@ -106,6 +123,26 @@ def make_handler(arguments):
         if arguments.no_rest:
             def ftp_REST(self, line):
                 self.respond("502 Command not implemented.")
+
+        if arguments.rest_ignored:
+            def ftp_REST(self, line):
+                self.respond("350 Restarting at position %s." % line)
+
+        if arguments.no_size:
+            def ftp_SIZE(self, path):
+                self.respond("502 Command not implemented.")
+
+        if arguments.silent_greeting:
+            def handle(self):
+                pass
+
+        if arguments.endless_greeting:
+            def handle(self):
+                self.push_with_producer(EndlessProducer(b"220-welcome, and more welcome\r\n"))
+
+        if arguments.endless_listing:
+            def ftp_NLST(self, path):
+                self.push_dtp_data(EndlessProducer(b"another-archive.zip\r\n"), isproducer=True, cmd="NLST")
 
     return Handler
 

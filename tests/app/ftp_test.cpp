@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/archive_download.h"
 #include "app/ftp_client.h"
 #include "app/transfer_names.h"
 #include "tests/app/app_support.h"
@@ -62,6 +63,32 @@ bool Has(const std::vector<std::string>& commands, const std::string& command) {
 
 std::string Archive(size_t size, uint64_t seed) { return testing_support::SampleNoise(size, seed); }
 
+// A multi-line 211 reply of count lines, each lineBytes long with its
+// "\r\n", the last one extra bytes longer.
+std::string MultiLineReply(size_t count, size_t lineBytes, size_t extra = 0) {
+  std::string reply = "211-" + std::string(lineBytes - 6, 'x') + "\r\n";
+  for (size_t i = 2; i < count; ++i) reply += std::string(lineBytes - 2, 'x') + "\r\n";
+  return reply + "211 " + std::string(lineBytes - 6 + extra, 'x') + "\r\n";
+}
+
+// The error an FTP operation ended with, as the tables name it.
+QString ErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const ftp::EFtpReplyError& e) {
+    return "reply " + QString::number(e.Code());
+  } catch (const ftp::EFtpProtocolError&) {
+    return "protocol";
+  } catch (const ftp::EFtpConnectionError&) {
+    return "connection";
+  } catch (const ftp::EFtpLocalError&) {
+    return "local";
+  } catch (const ftp::EFtpControlByte&) {
+    return "control byte";
+  }
+  return "no error";
+}
+
 }  // namespace
 
 class FtpTest : public QObject {
@@ -97,6 +124,38 @@ class FtpTest : public QObject {
     std::string text = bytes.toStdString();
     QCOMPARE(Replies(text, false), replies);
     QCOMPARE(Replies(text, true), replies);  // however the bytes arrive
+  }
+
+  // A reply may have at most 1,000 lines and 64 KB, line breaks counted;
+  // a server that sends more, or a reply without end, fails the connection.
+  void ReplyLimits_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lines");  // -1: refused
+    QTest::newRow("1,000 lines") << QByteArray::fromStdString(MultiLineReply(1000, 8)) << 1000;
+    QTest::newRow("1,001 lines") << QByteArray::fromStdString(MultiLineReply(1001, 8)) << -1;
+    QTest::newRow("64 KB") << QByteArray::fromStdString(MultiLineReply(64, 1024)) << 64;
+    QTest::newRow("64 KB and a byte") << QByteArray::fromStdString(MultiLineReply(64, 1024, 1)) << -1;
+    QByteArray endless;
+    while (endless.size() < 4 * 1024 * 1024) endless += "220-welcome, and more welcome\r\n";
+    QTest::newRow("a greeting without end") << endless << -1;
+  }
+
+  void ReplyLimits() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lines);
+    for (size_t piece : {size_t{1}, size_t{4096}}) {  // however the bytes arrive
+      ftp::ReplyReader reader;
+      int seen = -1;
+      try {
+        for (qsizetype at = 0; at < bytes.size() && seen < 0; at += piece) {
+          reader.Feed(std::string_view(bytes.constData() + at, std::min<size_t>(piece, bytes.size() - at)));
+          if (std::optional<ftp::Reply> reply = reader.Next()) seen = static_cast<int>(reply->lines.size());
+        }
+      } catch (const ftp::EFtpProtocolError&) {
+        seen = -1;
+      }
+      QVERIFY2(seen == lines, qPrintable(QString("fed %1 bytes at a time: %2").arg(piece).arg(seen)));
+    }
   }
 
   void PassiveReply_data() {
@@ -147,6 +206,37 @@ class FtpTest : public QObject {
     QTest::newRow("slash") << QByteArray("dir/a.zip") << false;
     QTest::newRow("drive") << QByteArray("c:a.zip") << false;
     QTest::newRow("backslash at the end") << QByteArray("a\\") << false;
+    QTest::newRow("the updater's own folder") << QByteArray(".updater") << false;
+    QTest::newRow("any leading dot") << QByteArray(".install-journal") << false;
+    QTest::newRow("lead byte before a slash") << QByteArray("\x81/escape.zip") << false;
+    QTest::newRow("lead byte before a colon") << QByteArray("\x81:escape.zip") << false;
+    QTest::newRow("lead byte at the end") << QByteArray("a.zip\x81") << true;
+    QTest::newRow("line break: a second command") << QByteArray("a.zip\r\nDELE x") << false;
+    QTest::newRow("tab") << QByteArray("a\t.zip") << false;
+  }
+
+  // Upload names are read from the installation and sent as they are: a
+  // name that is absolute or leads outside is neither.
+  void UploadName_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("plain") << QByteArray("log.txt") << "";
+    QTest::newRow("in a folder, either separator") << QByteArray("logs/a.txt") << "";
+    QTest::newRow("dots that stay inside") << QByteArray("logs\\..\\a.txt") << "";
+    QTest::newRow("Chinese") << QByteArray(Gbk("日志.txt").c_str()) << "";
+    QTest::newRow("parent") << QByteArray("../secret.txt") << "the name leads outside the installation";
+    QTest::newRow("deeper parent") << QByteArray("a/../../secret.txt") << "the name leads outside the installation";
+    QTest::newRow("absolute") << QByteArray("/etc/hostname") << "the name is an absolute path";
+    QTest::newRow("absolute, backslash") << QByteArray("\\etc\\hostname") << "the name is an absolute path";
+    QTest::newRow("drive") << QByteArray("C:\\boot.ini") << "the name is an absolute path";
+    QTest::newRow("the installation itself") << QByteArray(".") << "the name leads outside the installation";
+    QTest::newRow("control byte") << QByteArray("a\r\nDELE x") << "the name holds a control byte";
+  }
+
+  void UploadName() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, refusal);
+    QCOMPARE(QString::fromStdString(app::UploadRefusal(name.toStdString(), "\\opt\\corvane\\")), refusal);
   }
 
   void PlainFileName() {
@@ -300,14 +390,18 @@ class FtpTest : public QObject {
     // A lone 426 is a failed download, not a wait for a reply that never comes.
     QTest::newRow("server aborts the download") << "abort" << "reply 426";
     QTest::newRow("local file to upload missing") << "upload" << "local";
+    // Servers that would hold the client without end, or fill its memory.
+    QTest::newRow("greeting never sent") << "silent greeting" << "connection";
+    QTest::newRow("greeting without end") << "endless greeting" << "protocol";
+    QTest::newRow("download stalls") << "stall" << "connection";
+    QTest::newRow("listing without end") << "endless listing" << "protocol";
   }
 
   void Failures() {
     QFETCH(QString, fault);
     QFETCH(QString, error);
-    FtpServerOptions options;
+    FtpServerOptions options = WithFault(fault.toStdString());
     if (fault == "banner") options.bannerLength = ftp::kMaxReplyLine + 100;
-    if (fault == "drop") options.dropAfter = 128 * 1024;
     if (fault == "abort") options.abortAfter = 128 * 1024;
     FtpServer server(options);
     server.PutArchive("a.zip", Archive(1024 * 1024, 4));
@@ -315,35 +409,40 @@ class FtpTest : public QObject {
     ftp::Account account = AccountOf(server);
     if (fault == "closed port") account.port = closed.Port();
     if (fault == "password") account.password = "wrong";
+    // Only the rows that wait for a byte that never comes need the limit.
+    if (fault == "silent greeting" || fault == "stall") account.readTimeoutSeconds = 2;
     ftp::TFtpClient client;
     MemoryTarget target;
-    QString seen = "no error";
-    try {
-      client.Connect(account, {});
-      if (fault == "upload") client.Upload("/nonexistent/up.dat", "up.dat");
-      client.Download(fault == "missing" ? "/download/none.zip" : "/download/a.zip", target);
-    } catch (const ftp::EFtpReplyError& e) {
-      seen = "reply " + QString::number(e.Code());
-    } catch (const ftp::EFtpProtocolError&) {
-      seen = "protocol";
-    } catch (const ftp::EFtpConnectionError&) {
-      seen = "connection";
-    } catch (const ftp::EFtpLocalError&) {
-      seen = "local";
-    }
-    QCOMPARE(seen, error);
-    if (fault == "drop" || fault == "abort") QVERIFY(target.bytes.size() < 1024 * 1024);
+    Watchdog watchdog("the failure to end the operation", 30);
+    QCOMPARE(ErrorOf([&] {
+               client.Connect(account, {});
+               if (fault == "upload") client.Upload("/nonexistent/up.dat", "up.dat");
+               if (fault == "endless listing") client.List();
+               client.Download(fault == "missing" ? "/download/none.zip" : "/download/a.zip", target);
+             }),
+             error);
+    if (fault == "drop" || fault == "abort" || fault == "stall") QVERIFY(target.bytes.size() < 1024 * 1024);
   }
 
   // A shutdown from another thread breaks a download that waits for data
-  // at once.
+  // at once, with or without a read timeout (the watchdog is shorter than
+  // the timeout).
+  void ShutdownBreaksABlockedRead_data() {
+    QTest::addColumn<int>("readTimeout");
+    QTest::newRow("no read timeout") << 0;
+    QTest::newRow("read timeout of 60 s") << 60;
+  }
+
   void ShutdownBreaksABlockedRead() {
+    QFETCH(int, readTimeout);
     FtpServerOptions options;
     options.stallAfter = 64 * 1024;
     FtpServer server(options);
     server.PutArchive("a.zip", Archive(1024 * 1024, 5));
     ftp::TFtpClient client;
-    client.Connect(AccountOf(server), {});
+    ftp::Account account = AccountOf(server);
+    account.readTimeoutSeconds = readTimeout;
+    client.Connect(account, {});
     MemoryTarget target;
     std::atomic<bool> returned{false};
     std::thread stopper([&] {
@@ -361,6 +460,116 @@ class FtpTest : public QObject {
     stopper.join();
     QVERIFY(target.written >= 64 * 1024);
     QVERIFY(stopped);
+  }
+
+  // No command line carries a control byte it was not built with: a user
+  // name or password with a byte below 0x20 is refused before anything is
+  // sent, naming the setting and never its value; a name with a line break
+  // is never sent either. Bytes of GBK text pass.
+  void ControlBytes_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("CR LF in the user name") << "user" << QByteArray("updater\r\nDELE a.zip") << "control byte";
+    QTest::newRow("LF in the password") << "password" << QByteArray("pw\nDELE a.zip") << "control byte";
+    QTest::newRow("tab in the password") << "password" << QByteArray("p\tw") << "control byte";
+    QTest::newRow("0x1F in the user name") << "user" << QByteArray("up\x1f") << "control byte";
+    QTest::newRow("GBK password, sent and refused by the server")
+        << "password" << QByteArray(Gbk("密码").c_str()) << "reply 530";
+    QTest::newRow("CR in a file name") << "name" << QByteArray("a.zip\rDELE a.zip") << "control byte";
+    QTest::newRow("LF in a file name") << "name" << QByteArray("a.zip\nDELE a.zip") << "control byte";
+  }
+
+  void ControlBytes() {
+    QFETCH(QString, field);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, error);
+    FtpServer server;
+    server.PutArchive("a.zip", "archive");
+    ftp::Account account = AccountOf(server);
+    if (field == "user") account.user = value.toStdString();
+    if (field == "password") account.password = value.toStdString();
+    ftp::TFtpClient client;
+    std::string message;
+    QString seen = ErrorOf([&] {
+      try {
+        client.Connect(account, {});
+        client.ChangeDir("/download/");
+        if (field == "name") client.Size(value.toStdString());
+      } catch (const std::exception& e) {
+        message = e.what();
+        throw;
+      }
+    });
+    QCOMPARE(seen, error);
+    QVERIFY2(message.find(value.toStdString()) == std::string::npos, message.c_str());
+    if (field != "name" && error == "control byte") {
+      QVERIFY2(message.find("\"" + field.toStdString() + "\"") != std::string::npos, message.c_str());
+      QCOMPARE(server.Commands(), std::vector<std::string>{});
+    }
+    QVERIFY(!Has(server.Commands(), "DELE a.zip"));
+    QVERIFY(std::filesystem::exists(server.DownloadDir() + "/a.zip"));
+  }
+
+  // The lengths decide before and after a download: a partial archive
+  // shorter than the server's SIZE is continued, a longer one fetched anew,
+  // one as long is complete; an archive that comes out of another length
+  // than SIZE is deleted. Without a SIZE number, the archive is fetched
+  // whole and taken as it comes.
+  void ArchiveLengths_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("after");      // "archive", "partial" or "none"
+    QTest::addColumn<QString>("restartAt");  // the REST offset sent, "" for none
+    QTest::addColumn<bool>("fetched");       // a RETR was sent
+    QTest::newRow("nothing there") << "" << "none" << "no error" << "archive" << "" << true;
+    QTest::newRow("shorter: continued") << "" << "prefix" << "no error" << "archive" << "100000" << true;
+    QTest::newRow("as long: complete") << "" << "whole" << "no error" << "archive" << "" << false;
+    QTest::newRow("longer: fetched anew") << "" << "longer" << "no error" << "archive" << "" << true;
+    QTest::newRow("server restarts at 0 and sends the whole file")
+        << "ignores REST" << "prefix" << "protocol" << "none" << "100000" << true;
+    QTest::newRow("server refuses REST") << "refuses REST" << "prefix" << "no error" << "archive" << "" << true;
+    QTest::newRow("no SIZE: fetched whole") << "no SIZE" << "junk" << "no error" << "archive" << "" << true;
+    QTest::newRow("no SIZE, longer: fetched whole") << "no SIZE" << "longer" << "no error" << "archive" << "" << true;
+    QTest::newRow("server drops out: partial kept") << "drop" << "none" << "connection" << "partial" << ""
+                                                    << true;
+  }
+
+  void ArchiveLengths() {
+    QFETCH(QString, server);
+    QFETCH(QString, partial);
+    QFETCH(QString, error);
+    QFETCH(QString, after);
+    QFETCH(QString, restartAt);
+    QFETCH(bool, fetched);
+    FtpServer ftpServer(WithFault(server.toStdString()));
+    std::string archive = Archive(300000, 7);
+    ftpServer.PutArchive("a.zip", archive);
+    testing_support::ScratchDir updateFiles;
+    std::string path = updateFiles / "a.zip";
+    if (partial == "prefix") WriteFile(path, archive.substr(0, 100000));
+    if (partial == "whole") WriteFile(path, archive);
+    if (partial == "longer") WriteFile(path, archive + "tail of an older archive");
+    if (partial == "junk") WriteFile(path, std::string(100000, 'j'));
+
+    ftp::TFtpClient client;
+    client.Connect(AccountOf(ftpServer), {});
+    client.ChangeDir("/download/");
+    WorkerControl control;
+    auto download = [&] { DownloadArchive(client, "a.zip", updateFiles.Internal() + "\\", client.Size("a.zip"), control); };
+    QCOMPARE(ErrorOf(download), error);
+    std::string left = std::filesystem::exists(path) ? ReadFile(path) : "<none>";
+    if (after == "archive") QVERIFY(left == archive);
+    if (after == "none") QCOMPARE(left, std::string("<none>"));
+    if (after == "partial") QVERIFY(left.size() < archive.size() && archive.compare(0, left.size(), left) == 0);
+    std::vector<std::string> commands = ftpServer.Commands();
+    QCOMPARE(Has(commands, "RETR a.zip"), fetched);
+    auto restarts = std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
+      return command.starts_with("REST ") && command != "REST 1" && command != "REST 0";
+    });
+    QCOMPARE(static_cast<int>(restarts), restartAt.isEmpty() ? 0 : 1);
+    if (!restartAt.isEmpty()) QVERIFY(Has(commands, "REST " + restartAt.toStdString()));
   }
 };
 

@@ -11,11 +11,12 @@
 
 #include "app/install_journal.h"
 #include "app/installation_paths.h"
-#include "app/journaled_extraction.h"
+#include "app/run_installation.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
+#include "tests/support/captured_stderr.h"
 #include "tests/support/run_command.h"
 
 using namespace app;
@@ -50,7 +51,7 @@ struct Interrupted {
   }
 
   std::string InstallDir() const { return InstallDirOf(install.Dir().Internal()); }
-  std::string Journal() const { return install.Path("updatefile/.install-journal/journal"); }
+  std::string Journal() const { return install.Path("updatefile/.updater/journal/records"); }
 
   // Extracts the archive under the journal in a child process that kills
   // itself with SIGKILL inside the big entry (once the journal holds its
@@ -69,8 +70,7 @@ struct Interrupted {
       SetUpForInstallation(extractor);
       extractor.Loaded();
       std::string installDir = InstallDir();
-      ExtractUnderJournal(extractor, UpdateFileDirOf(installDir) + "update.zip", installDir,
-                          UpdateFileDirOf(installDir));
+      TRunInstallation(extractor, installDir, UpdateFileDirOf(installDir)).Install({"update.zip"});
       ::_exit(0);  // not killed: the test fails below
     }
     int status = 0;
@@ -86,7 +86,7 @@ struct Interrupted {
     QVERIFY(!fs::exists(install.Path("new")));
     QCOMPARE(install.Read("zz-big.bin"), std::string("old big"));
     QCOMPARE(UnfinishedFiles(), 0);
-    QVERIFY(!fs::exists(install.Path("updatefile/.install-journal")));
+    QVERIFY(!fs::exists(install.Path("updatefile/.updater/journal")));
     QVERIFY(fs::exists(install.Path("updatefile/update.zip")));
   }
 
@@ -151,16 +151,66 @@ class InstallJournalTest : public QObject {
     install.Write("a.txt", "new a");
     install.Write("c.txt", "new c");
     // Then a crash: b.txt kept but not recorded, and a torn record.
-    fs::create_hard_link(install.Path("b.txt"), install.Path("updatefile/.install-journal/2.old"));
-    testing_support::WriteFile(install.Path("updatefile/.install-journal/journal"),
-                               testing_support::ReadFile(install.Path("updatefile/.install-journal/journal")) +
-                                   "R 0644 5 b.t");
+    fs::create_hard_link(install.Path("b.txt"), install.Path("updatefile/.updater/journal/2.old"));
+    testing_support::WriteFile(install.Path("updatefile/.updater/journal/records"),
+                               testing_support::ReadFile(install.Path("updatefile/.updater/journal/records")) +
+                                   "R 0644 2 5 b.t");
 
     RestoreInterruptedInstallation(installDir);
     QCOMPARE(install.Read("a.txt"), std::string("old a"));
     QCOMPARE(install.Read("b.txt"), std::string("old b"));
     QCOMPARE(install.Read("c.txt"), std::string("<missing>"));
-    QVERIFY(!fs::exists(install.Path("updatefile/.install-journal")));
+    QVERIFY(!fs::exists(install.Path("updatefile/.updater/journal")));
+  }
+
+  // The journal carries out only records that are whole, carry a matching
+  // digest, and name a relative path inside the installation and outside
+  // the updater's folder; permission bits come back as 0777 at most. The
+  // others are passed over and said on standard error; the sound records
+  // around them still count.
+  void OnlySoundRecordsInsideTheInstallationAreCarriedOut() {
+    testing_support::ScratchDir root;
+    InstallationDir current;  // the current directory, elsewhere
+    std::string installDir = InstallDirOf(root.Internal()) + "inst\\";
+    auto at = [&root](const std::string& name) { return root / ("inst/" + name); };
+    auto write = [](const std::string& path, const std::string& content) {
+      fs::create_directories(fs::path(path).parent_path());
+      testing_support::WriteFile(path, content);
+    };
+    write(root / "victim.txt", "outside, absolute");
+    write(root / "sibling.txt", "outside, through ..");
+    write(at("updatefile/.updater/lock"), "");
+    write(at("tool.sh"), "new tool");
+    write(at("created.txt"), "created by the run");
+    write(at("damaged.txt"), "its record is damaged");
+    write(at("updatefile/.updater/journal/0.old"), "old tool");
+    fs::permissions(at("updatefile/.updater/journal/0.old"), fs::perms(0644));
+    std::string absolute = platform::FromOsPath(root / "victim.txt");
+    std::string damaged = TInstallJournal::FormatRecord('C', 0, 4, "damaged.txt");
+    damaged[damaged.size() - 2] ^= 1;  // the digest's last digit
+    std::string records = TInstallJournal::FormatRecord('R', 04755, 0, "tool.sh") +
+                          TInstallJournal::FormatRecord('C', 0, 1, absolute) +
+                          TInstallJournal::FormatRecord('C', 0, 2, "..\\sibling.txt") +
+                          TInstallJournal::FormatRecord('C', 0, 3, "updatefile\\.updater\\lock") + damaged +
+                          TInstallJournal::FormatRecord('X', 0, 5, "created.txt") +
+                          TInstallJournal::FormatRecord('C', 0, 6, "created.txt");
+    testing_support::WriteFile(at("updatefile/.updater/journal/records"), records);
+
+    testing_support::CapturedStderr stderrText;
+    RestoreInterruptedInstallation(installDir);
+    std::string said = stderrText.Text();
+
+    QCOMPARE(testing_support::ReadFile(at("tool.sh")), std::string("old tool"));
+    QCOMPARE(ModeOf(at("tool.sh")), 0755);
+    QVERIFY(!fs::exists(at("created.txt")));
+    QCOMPARE(testing_support::ReadFile(root / "victim.txt"), std::string("outside, absolute"));
+    QCOMPARE(testing_support::ReadFile(root / "sibling.txt"), std::string("outside, through .."));
+    QVERIFY(fs::exists(at("updatefile/.updater/lock")));
+    QCOMPARE(testing_support::ReadFile(at("damaged.txt")), std::string("its record is damaged"));
+    QVERIFY(!fs::exists(at("updatefile/.updater/journal")));
+    for (const char* reason : {"is not relative", "leads outside the installation", "lies in the updater's folder",
+                               "a damaged record", "an unknown kind of record"})
+      QVERIFY2(said.find(reason) != std::string::npos, said.c_str());
   }
 
   // A dropped journal puts nothing back, and a directory the archive created

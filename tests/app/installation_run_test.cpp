@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
 const QString kQuestion = "程序退出\t更新下载完成，是否立即退出重启程序安装更新？\t24";
 
-std::string Zipped(const Files& files) {
-  testing_support::ScratchDir dir;
-  std::optional<std::string> failed = ZipFiles(dir / "a.zip", files);
-  if (failed) qWarning("zip failed: %s", failed->c_str());
-  return ReadFile(dir / "a.zip");
-}
-
 // An archive as the product's archives are made, on Windows: no Unix
 // permission bits, the archive attribute, names in UTF-8 with their flag
 // (Python's zipfile).
@@ -56,7 +49,9 @@ std::string Read(const Installation& at, const std::string& name) { return at.in
 // The servers of one update: the update-information server names the
 // archives, the file server holds them.
 struct Servers {
-  explicit Servers(const std::vector<std::pair<std::string, std::string>>& archives) : info(Names(archives)) {
+  explicit Servers(const std::vector<std::pair<std::string, std::string>>& archives,
+                   const FtpServerOptions& options = {})
+      : ftp(options), info(Names(archives)) {
     for (const auto& [name, bytes] : archives) ftp.PutArchive(name, bytes);
   }
   static std::string Names(const std::vector<std::pair<std::string, std::string>>& archives) {
@@ -114,7 +109,7 @@ class InstallationRunTest : public QObject {
     QCOMPARE(Read(at, "more/m.txt"), std::string("m"));
     QVERIFY(!Exists(at.install.Path("updatefile/patch1.zip")));
     QVERIFY(!Exists(at.install.Path("updatefile/patch2.zip")));
-    QVERIFY(!Exists(at.install.Path("updatefile/.install-journal")));
+    QVERIFY(!Exists(at.install.Path("updatefile/.updater/journal")));
     QVERIFY(at.Log().find("imp_or_exp\t0\n") != std::string::npos);
     QVERIFY(at.Log().find("afterUpdate\t\n") != std::string::npos);
     QVERIFY2(SaysStatus(run, "正在安装软件...") && SaysStatus(run, "更新完成！"), run.output.c_str());
@@ -213,8 +208,10 @@ class InstallationRunTest : public QObject {
   }
 
   // An archive whose extraction raises (here its last entry's data lie
-  // beyond the end of the file while its directory is intact) is undone
-  // and kept with those after it; a CRC failure deletes only its file.
+  // beyond the end of the file while its directory is intact) is undone and,
+  // as its own bytes are at fault, deleted; those after it stay. The next
+  // run fetches it whole, corrected on the server under the same name, and
+  // installs.
   void DamagedArchives() {
     std::string last(300000, 'l');
     std::string broken = Zipped({{"a.txt", "new a"}, {"d-new/x.txt", "x"}, {"z-last.bin", last}});
@@ -238,13 +235,14 @@ class InstallationRunTest : public QObject {
     QCOMPARE(Read(at, "z-last.bin"), std::string("old last"));
     QVERIFY(!Exists(at.install.Path("d-new")));
     QVERIFY(!Exists(at.install.Path("later.txt")));
-    QVERIFY(at.Downloaded("1-broken.zip") == broken);
+    QVERIFY(!Exists(at.install.Path("updatefile/1-broken.zip")));
     QVERIFY(at.Downloaded("2-later.zip") == later);
+    QVERIFY2(run.output.find("1-broken.zip: z-last.bin: Premature end of file reached") != std::string::npos,
+             run.output.c_str());
     QVERIFY(at.Log().find("afterUpdate") == std::string::npos);
     VERIFY_RELAUNCHED(at);
 
     // The next run, with a good archive in the broken one's place.
-    fs::remove(at.install.Path("updatefile/1-broken.zip"));
     fs::remove(at.install.Path("messages.txt"));
     servers.ftp.PutArchive("1-broken.zip", Zipped({{"a.txt", "new a"}, {"z-last.bin", last}}));
     run = RunUpdate(at, "1");
@@ -253,6 +251,54 @@ class InstallationRunTest : public QObject {
     QCOMPARE(Read(at, "a.txt"), std::string("new a"));
     QCOMPARE(Read(at, "z-last.bin"), last);
     QCOMPARE(Read(at, "later.txt"), std::string("later"));
+  }
+
+  // Two runs started 0.3 s apart: one holds the installation (its download
+  // stands still here, so it surely still runs), the other ends at once: a
+  // silent one says nothing, an interactive one says so; neither calls the
+  // host library nor starts the main program. The lock dies with its
+  // holder, killed here.
+  void OneRunAtATime() {
+    FtpServerOptions stalling;
+    stalling.stallAfter = 1000;
+    Servers servers({{"patch1.zip", Zipped({{"a.bin", std::string(200000, 'a')}})}}, stalling);
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni(servers.Ini());
+    const std::string refused = "another run of the updater is working in this installation";
+    auto start = [&at](QProcess& update) {
+      update.setWorkingDirectory(QString::fromStdString(at.install.Dir().Path()));
+      update.setProcessChannelMode(QProcess::MergedChannels);
+      update.start("/bin/sh", {"-c", QString::fromStdString(UpdateCommand("0", "", false))});
+      QVERIFY(update.waitForStarted());
+    };
+    QProcess first;
+    QProcess second;
+    start(first);
+    QTest::qWait(300);
+    start(second);
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning, 30000);
+    QProcess& ended = first.state() == QProcess::NotRunning ? first : second;
+    QProcess& working = &ended == &first ? second : first;
+    QCOMPARE(ended.exitCode(), 0);
+    QVERIFY(ended.readAll().toStdString().find(refused) != std::string::npos);
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += working.readAll()).contains("正在下载更新"), 30000);
+
+    Run interactive = RunUpdate(at, "1");
+    VERIFY_RUN(interactive);
+    QCOMPARE(interactive.boxes, QStringList{"update\t更新程序正在运行，请稍后再试！\t0"});
+    QVERIFY2(interactive.output.find(refused) != std::string::npos, interactive.output.c_str());
+    std::string log = at.Log();
+    QCOMPARE(log.find("beforeUpdate"), log.rfind("beforeUpdate"));  // the working run's only
+    QVERIFY(!Exists(at.install.Path("started.txt")));
+
+    ::kill(static_cast<pid_t>(working.processId()), SIGKILL);
+    QVERIFY(working.waitForFinished(30000));
+    at.Velmora(0);
+    Run next = RunUpdate(at, "0");
+    VERIFY_RUN(next);
+    QVERIFY2(next.output.find(refused) == std::string::npos, next.output.c_str());
   }
 
   // The updater killed with SIGKILL while it extracts a large entry: the
@@ -271,7 +317,7 @@ class InstallationRunTest : public QObject {
     update.setWorkingDirectory(QString::fromStdString(at.install.Dir().Path()));
     update.start("/bin/sh", {"-c", QString::fromStdString(UpdateCommand("0", "", false))});
     QVERIFY(update.waitForStarted());
-    std::string journal = at.install.Path("updatefile/.install-journal/journal");
+    std::string journal = at.install.Path("updatefile/.updater/journal/records");
     QTRY_VERIFY_WITH_TIMEOUT(Exists(journal) && ReadFile(journal).find("z-big.dat") != std::string::npos, 30000);
     ::kill(static_cast<pid_t>(update.processId()), SIGKILL);
     QVERIFY(update.waitForFinished(30000));
@@ -285,7 +331,7 @@ class InstallationRunTest : public QObject {
     QCOMPARE(Read(at, "a.txt"), std::string("old a"));
     QVERIFY(!Exists(at.install.Path("new")));
     QVERIFY(!Exists(at.install.Path("z-big.dat")));
-    QVERIFY(!Exists(at.install.Path("updatefile/.install-journal")));
+    QVERIFY(!Exists(at.install.Path("updatefile/.updater/journal")));
     QVERIFY(Exists(at.install.Path("updatefile/patch1.zip")));
   }
 };

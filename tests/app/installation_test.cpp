@@ -10,6 +10,7 @@
 #include "app/texts.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
+#include "tests/support/captured_stderr.h"
 #include "tests/support/run_command.h"
 #include "zip/records/record_layouts.h"
 
@@ -52,6 +53,10 @@ size_t CentralHeaderOf(const std::string& zip, const std::string& name) {
 enum class Damage {
   kNone,
   kBadCrc,          // the directory's CRC-32 of one entry is wrong
+  kWrongSize,       // the directory declares one byte more than the stored entry holds
+  kUnknownMethod,   // the entry's method is 12 (BZip2), which the engine does not decode
+  kEncrypted,       // the entry is marked encrypted (no password is set)
+  kEscapingName,    // the entry "zz/NAME" is renamed "../NAME"
   kDataEndEarly,    // the last entry's data lie beyond the end of the file
   kCorruptDeflate,  // the last entry's Deflate data start with a reserved block type
   kNotAnArchive,    // not a ZIP archive at all
@@ -68,6 +73,19 @@ void Damaged(std::string& zip, Damage damage, const std::string& entry) {
       break;
     case Damage::kBadCrc:
       PutU32(zip, header + central::kCrc32, ~U32At(zip, header + central::kCrc32));
+      break;
+    case Damage::kWrongSize:
+      PutU32(zip, header + central::kUncompressedSize, U32At(zip, header + central::kUncompressedSize) + 1);
+      break;
+    case Damage::kUnknownMethod:
+      zip[header + central::kMethod] = zip[localHeader + local::kMethod] = 12;
+      break;
+    case Damage::kEncrypted:
+      zip[header + central::kFlags] = zip[localHeader + local::kFlags] = 1;
+      break;
+    case Damage::kEscapingName:
+      zip.replace(header + central::kSize, 2, "..");
+      zip.replace(localHeader + local::kSize, 2, "..");
       break;
     case Damage::kDataEndEarly:
       // The local extra field claims the largest length, so the data would
@@ -134,7 +152,7 @@ class Installation {
     return ("\n" + Read("velmora.log")).find("\n" + exportName + "\t") != std::string::npos;
   }
   bool ArchiveKept(const std::string& name) const { return fs::exists(install.Path("updatefile/" + name)); }
-  bool JournalLeft() const { return fs::exists(install.Path("updatefile/.install-journal")); }
+  bool JournalLeft() const { return fs::exists(install.Path("updatefile/.updater/journal")); }
   std::vector<std::string> Captions() const {
     std::vector<std::string> captions;
     for (const ShownMessage& shown : scripted.messages->shown) captions.push_back(Utf8(shown.caption));
@@ -148,6 +166,12 @@ class Installation {
 
  private:
   std::string runMode_;
+  // The engine's own boxes reach the scripted ones, as the program routes them.
+  platform::ScopedHook<platform::MessageBoxHook> engineBoxes_{
+      platform::SetMessageBoxHook, [messages = scripted.messages](const std::string& text, const std::string& caption,
+                                                                   uint32_t flags) {
+        return messages->Show(text, caption, flags, nullptr);
+      }};
 };
 
 }  // namespace
@@ -290,40 +314,68 @@ class InstallationTest : public QObject {
     QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});
   }
 
-  void BadCrcDeletesThatFileAndInstallsTheRest() {
-    Installation setup("1", "");
-    setup.AddArchive("update.zip", {{"good.txt", "good"}, {"bad.txt", "bad data"}}, Damage::kBadCrc, "bad.txt");
-    setup.Tick();
-    QCOMPARE(setup.Read("good.txt"), std::string("good"));
-    QCOMPARE(setup.Read("bad.txt"), std::string("<missing>"));
-    QVERIFY(setup.HostLibraryCalled("afterUpdate"));
-    QCOMPARE(Utf8(setup.form->Status()), std::string("更新完成！"));
-    QVERIFY(!setup.ArchiveKept("update.zip"));
-  }
-
-  // An archive whose extraction raises is undone: what it replaced is back
-  // byte for byte with its bits, what it created is gone; the archives
-  // before it stay installed, it and those after it stay for the next run.
-  void FailingArchiveIsUndone_data() {
+  // A run installs every archive or none. Any entry that does not pass, or
+  // an archive the engine cannot read, puts back everything the run changed,
+  // the archives before the failed one included: what they replaced is back
+  // byte for byte with its bits, what they created is gone. The failed
+  // archive is deleted when its own bytes are at fault (the next run fetches
+  // it whole) and kept when this machine is; the others stay for the next
+  // run. Standard error names the entry and why.
+  void AFailedArchiveInstallsNothing_data() {
+    QTest::addColumn<QString>("runMode");
     QTest::addColumn<int>("damage");
-    QTest::addColumn<QString>("lastEntry");
-    QTest::newRow("data end early") << static_cast<int>(Damage::kDataEndEarly) << "last.bin";
-    QTest::newRow("corrupt Deflate data") << static_cast<int>(Damage::kCorruptDeflate) << "last.txt";
-    QTest::newRow("not an archive") << static_cast<int>(Damage::kNotAnArchive) << "last.txt";
+    QTest::addColumn<QString>("entry");      // the entry damaged, last in the second archive
+    QTest::addColumn<QString>("reported");   // what standard error says about it
+    QTest::addColumn<bool>("deleted");       // the second archive is deleted
+    QTest::addColumn<bool>("boxShown");      // the engine's own message box
+    auto damage = [](Damage d) { return static_cast<int>(d); };
+    QTest::newRow("bad CRC") << "1" << damage(Damage::kBadCrc) << "last.txt" << "2-broken.zip: last.txt: bad CRC"
+                             << true << false;
+    QTest::newRow("wrong size") << "1" << damage(Damage::kWrongSize) << "last.bin"
+                                << "2-broken.zip: last.bin: wrong size" << true << false;
+    QTest::newRow("unknown method, interactive: the box is shown")
+        << "1" << damage(Damage::kUnknownMethod) << "last.bin" << "2-broken.zip: last.bin: unknown method (Unknown Compression Method)" << true
+        << true;
+    QTest::newRow("unknown method, silent: its text is the reason")
+        << "0" << damage(Damage::kUnknownMethod) << "last.bin"
+        << "2-broken.zip: last.bin: Zip Error: Unknown Compression Method" << true << false;
+    QTest::newRow("encrypted") << "1" << damage(Damage::kEncrypted) << "last.txt"
+                               << "2-broken.zip: last.txt: encrypted" << true << false;
+    QTest::newRow("outside the installation")
+        << "1" << damage(Damage::kEscapingName) << "zz/last.txt" << "2-broken.zip: ../last.txt: outside the installation"
+        << true << false;
+    QTest::newRow("in the updater's folder")
+        << "1" << damage(Damage::kNone) << "updatefile/.updater/journal/records"
+        << "2-broken.zip: updatefile/.updater/journal/records: inside the updater's folder updatefile" << true << false;
+    QTest::newRow("cannot be created: kept") << "1" << damage(Damage::kNone) << "blocked/last.txt"
+                                             << "2-broken.zip: blocked/last.txt: cannot be created (Is a directory)"
+                                             << false << false;
+    QTest::newRow("data end early") << "1" << damage(Damage::kDataEndEarly) << "last.bin"
+                                    << "2-broken.zip: last.bin: Premature end of file reached" << true << false;
+    QTest::newRow("corrupt Deflate data") << "1" << damage(Damage::kCorruptDeflate) << "last.txt"
+                                          << "2-broken.zip: last.txt: error" << true << false;
+    QTest::newRow("not an archive") << "1" << damage(Damage::kNotAnArchive) << "last.txt"
+                                    << "2-broken.zip: Incomplete Zip File" << true << false;
   }
 
-  void FailingArchiveIsUndone() {
+  void AFailedArchiveInstallsNothing() {
+    QFETCH(QString, runMode);
     QFETCH(int, damage);
-    QFETCH(QString, lastEntry);
-    const std::string last = lastEntry.toStdString();
+    QFETCH(QString, entry);
+    QFETCH(QString, reported);
+    QFETCH(bool, deleted);
+    QFETCH(bool, boxShown);
+    const std::string last = entry.toStdString();
     // Long enough for zip to deflate it rather than store it.
     std::string newLast;
     for (int i = 0; i < 100; ++i) newLast += "new last ";
-    Installation setup("1", "");
+    Installation setup(runMode.toStdString(), "");
     setup.Write("a.txt", "old a", 0444);
     setup.Write("keep/kept.txt", "kept");
-    setup.Write(last, "old last");
-    setup.AddArchive("1-good.zip", {{"g.txt", "from the first archive"}});
+    setup.Write("g.txt", "old g", 0640);
+    // A folder where the file of the "cannot be created" row should go.
+    fs::create_directories(setup.install.Path("blocked/last.txt"));
+    setup.AddArchive("1-good.zip", {{"g.txt", "from the first archive"}, {"g-new/n.txt", "new"}});
     // zip stores the names in this map's order: the damaged entry is last.
     setup.AddArchive("2-broken.zip",
                      {{"a.txt", "new a"},
@@ -333,38 +385,54 @@ class InstallationTest : public QObject {
                       {last, newLast}},
                      static_cast<Damage>(damage), last);
     setup.AddArchive("3-later.zip", {{"later.txt", "later"}});
+    testing_support::CapturedStderr stderrText;
     setup.Tick();
+    std::string said = stderrText.Text();
 
-    QCOMPARE(setup.Read("g.txt"), std::string("from the first archive"));
-    QVERIFY(!setup.ArchiveKept("1-good.zip"));
+    QVERIFY2(said.find(reported.toStdString() + "\n") != std::string::npos, said.c_str());
+    QCOMPARE(setup.Read("g.txt"), std::string("old g"));
+    QCOMPARE(ModeOf(setup.install.Path("g.txt")), 0640);
     QCOMPARE(setup.Read("a.txt"), std::string("old a"));
     QCOMPARE(ModeOf(setup.install.Path("a.txt")), 0444);
-    QCOMPARE(setup.Read(last), std::string("old last"));
     QCOMPARE(setup.Read("keep/kept.txt"), std::string("kept"));
-    QVERIFY(!fs::exists(setup.install.Path("keep/added.txt")));
-    QVERIFY(!fs::exists(setup.install.Path("k-new")));
-    QVERIFY(!fs::exists(setup.install.Path("k-empty")));  // a directory entry of its own
-    QVERIFY(!fs::exists(setup.install.Path("later.txt")));
-    QVERIFY(setup.ArchiveKept("2-broken.zip"));
+    for (const char* gone : {"g-new", "keep/added.txt", "k-new", "k-empty", "later.txt", "last.txt", "last.bin",
+                             "updatefile/.updater/journal/records"})
+      QVERIFY2(!fs::exists(setup.install.Path(gone)), gone);
+    QVERIFY(setup.ArchiveKept("1-good.zip"));
+    QCOMPARE(setup.ArchiveKept("2-broken.zip"), !deleted);
     QVERIFY(setup.ArchiveKept("3-later.zip"));
     QVERIFY(!setup.JournalLeft());
     QVERIFY(!setup.HostLibraryCalled("afterUpdate"));
     QCOMPARE(Utf8(setup.form->Status()), std::string("更新失败！"));
-    QCOMPARE(setup.Captions(), std::vector<std::string>{"更新失败"});
-    QCOMPARE(Utf8(setup.scripted.messages->shown[0].text), std::string("更新失败，请稍后再试！"));
+    std::vector<std::string> captions;
+    if (boxShown) captions.push_back("Zip Error");
+    if (runMode == "1") captions.push_back("更新失败");
+    QCOMPARE(setup.Captions(), captions);
+    if (runMode == "1") QCOMPARE(Utf8(setup.scripted.messages->shown.back().text), std::string("更新失败，请稍后再试！"));
     QVERIFY(setup.form->isEnabled());
     QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});
+  }
 
-    // The next run, with a good archive in its place, installs.
-    fs::remove(setup.install.Path("updatefile/2-broken.zip"));
-    setup.archives = {};
-    setup.scripted.messages->shown.clear();
-    setup.AddArchive("2-broken.zip", {{"a.txt", "new a"}, {last, newLast}});
-    setup.archives.push_back("3-later.zip");
+  // The archives of a run are deleted only once the last one has
+  // installed; the next run, with a sound archive in place of the deleted
+  // one, installs them all.
+  void TheNextRunInstallsWhatTheFailedOneKept() {
+    Installation setup("1", "");
+    setup.Write("a.txt", "old a");
+    setup.AddArchive("1-good.zip", {{"g.txt", "from the first archive"}});
+    setup.AddArchive("2-broken.zip", {{"a.txt", "new a"}}, Damage::kBadCrc, "a.txt");
     setup.Tick();
+    QVERIFY(setup.ArchiveKept("1-good.zip"));
+    QVERIFY(!setup.ArchiveKept("2-broken.zip"));
+    QCOMPARE(setup.Read("g.txt"), std::string("<missing>"));
+
+    setup.archives = {"1-good.zip"};
+    setup.AddArchive("2-broken.zip", {{"a.txt", "new a"}});
+    setup.Tick();
+    QCOMPARE(setup.Read("g.txt"), std::string("from the first archive"));
     QCOMPARE(setup.Read("a.txt"), std::string("new a"));
-    QCOMPARE(setup.Read(last), newLast);
-    QCOMPARE(setup.Read("later.txt"), std::string("later"));
+    QVERIFY(!setup.ArchiveKept("1-good.zip"));
+    QVERIFY(!setup.ArchiveKept("2-broken.zip"));
     QCOMPARE(Utf8(setup.form->Status()), std::string("更新完成！"));
   }
 

@@ -9,6 +9,7 @@
 
 #include "app/message_box.h"
 #include "app/texts.h"
+#include "app/translations.h"
 #include "platform/encoding.h"
 #include "platform/ui_hooks.h"
 
@@ -86,5 +87,37 @@ class MessageBoxTest : public QObject {
   }
 };
 
-QTEST_MAIN(MessageBoxTest)
+// The standard buttons read as Qt's Chinese translation spells them,
+// whatever the machine's locale.
+class ChineseButtonsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ButtonsAreChinese() {
+    QVERIFY(LoadChineseTranslation(*QCoreApplication::instance()));
+    QMap<int, QString> seen;
+    auto readButtons = [&seen] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      for (QAbstractButton* button : box->buttons()) seen[box->standardButton(button)] = button->text();
+      box->buttons().first()->click();
+    };
+    QtMessageService service;
+    QTimer::singleShot(0, readButtons);
+    service.Show(texts::kMsgQuitToInstall, texts::kCaptionProgramExit, MB_YESNO | MB_ICONQUESTION, nullptr);
+    QTimer::singleShot(0, readButtons);
+    service.Show(texts::kMsgConfirmQuit, texts::kCaptionQuitUpdate, MB_OKCANCEL | MB_ICONQUESTION, nullptr);
+    QCOMPARE(seen.value(QMessageBox::Yes), QString("是(&Y)"));
+    QCOMPARE(seen.value(QMessageBox::No), QString("否(&N)"));
+    QCOMPARE(seen.value(QMessageBox::Ok), QString("确定"));
+    QCOMPARE(seen.value(QMessageBox::Cancel), QString("取消"));
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  MessageBoxTest styles;
+  ChineseButtonsTest chinese;  // after the English ones: a translation cannot be taken back here
+  return QTest::qExec(&styles, argc, argv) | QTest::qExec(&chinese, argc, argv);
+}
 #include "message_box_test.moc"

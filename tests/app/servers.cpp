@@ -111,6 +111,20 @@ bool ServerProcess::Running() {
   return !ended_;
 }
 
+FtpServerOptions WithFault(const std::string& fault) {
+  constexpr int64_t kFaultAfter = 128 * 1024;
+  FtpServerOptions options;
+  options.refuseRestart = fault == "refuses REST";
+  options.ignoreRestart = fault == "ignores REST";
+  options.refuseSize = fault == "no SIZE";
+  options.silentGreeting = fault == "silent greeting";
+  options.endlessGreeting = fault == "endless greeting";
+  options.endlessListing = fault == "endless listing";
+  if (fault == "stall") options.stallAfter = kFaultAfter;
+  if (fault == "drop") options.dropAfter = kFaultAfter;
+  return options;
+}
+
 FtpServer::FtpServer(const FtpServerOptions& options) {
   std::filesystem::create_directory(DownloadDir());
   std::vector<std::string> argv{"/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", root_.Path(), "--user", user_,
@@ -121,6 +135,13 @@ FtpServer::FtpServer(const FtpServerOptions& options) {
   if (options.abortAfter >= 0) argv.insert(argv.end(), {"--abort-after", std::to_string(options.abortAfter)});
   if (options.bannerLength > 0) argv.insert(argv.end(), {"--banner-length", std::to_string(options.bannerLength)});
   if (!options.masquerade.empty()) argv.insert(argv.end(), {"--masquerade", options.masquerade});
+  const std::pair<bool, const char*> faults[] = {{options.ignoreRestart, "--rest-ignored"},
+                                                 {options.refuseSize, "--no-size"},
+                                                 {options.silentGreeting, "--silent-greeting"},
+                                                 {options.endlessGreeting, "--endless-greeting"},
+                                                 {options.endlessListing, "--endless-listing"}};
+  for (const auto& [asked, flag] : faults)
+    if (asked) argv.push_back(flag);
   process_ = std::make_unique<ServerProcess>(argv, work_ / "output.txt");
 }
 
@@ -141,11 +162,12 @@ std::string FtpServer::IniSection(const std::string& password) const {
          "\"\n";
 }
 
-InfoServer::InfoServer(const std::string& reply) {
+InfoServer::InfoServer(const std::string& reply, const InfoServerOptions& options) {
   WriteFile(work_ / "reply", reply);
-  process_ = std::make_unique<ServerProcess>(
-      std::vector<std::string>{INFO_SERVER_EXE, "--port", "0", "--reply", work_ / "reply", "--log", work_ / "requests"},
-      work_ / "output.txt");
+  std::vector<std::string> argv{INFO_SERVER_EXE, "--port", "0", "--reply", work_ / "reply", "--log", work_ / "requests"};
+  if (options.paceMs > 0) argv.insert(argv.end(), {"--pace", std::to_string(options.paceMs)});
+  if (options.repeat) argv.insert(argv.end(), {"--repeat", "yes"});
+  process_ = std::make_unique<ServerProcess>(argv, work_ / "output.txt");
 }
 
 std::string InfoServer::Requests() const { return ReadIfThere(work_ / "requests"); }

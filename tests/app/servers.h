@@ -5,7 +5,8 @@
 // - FtpServer: pyftpdlib (Debian's, run with /usr/bin/python3) through our
 //   script ftp_server.py, in a scratch root that is the account's login
 //   directory and holds "download/"; every command it receives is logged.
-// - InfoServer: the reference update-info-server with a fixed reply.
+// - InfoServer: the reference update-info-server with a fixed reply, sent
+//   at once, trickled or repeated without end.
 //
 // A server that does not come up fails the test at once with what it wrote.
 #pragma once
@@ -49,7 +50,18 @@ struct FtpServerOptions {
   int64_t abortAfter = -1;     // a download ends with a lone 426 after this many bytes
   int bannerLength = 0;        // the greeting's length when above 0
   std::string masquerade;      // the address the 227 reply names
+  bool ignoreRestart = false;  // REST answered 350, yet the whole file sent
+  bool refuseSize = false;     // SIZE answered 502
+  bool silentGreeting = false;   // never greets
+  bool endlessGreeting = false;  // a multi-line greeting without end
+  bool endlessListing = false;   // NLST sends names without end
 };
+
+// The options of a server with one fault, by the name the tests' tables
+// give it: "refuses REST", "ignores REST", "no SIZE", "silent greeting",
+// "endless greeting", "endless listing", "stall" and "drop" (after 128 KB of
+// a download). Any other name asks for no fault.
+FtpServerOptions WithFault(const std::string& fault);
 
 class FtpServer {
  public:
@@ -79,9 +91,14 @@ class FtpServer {
   std::unique_ptr<ServerProcess> process_;
 };
 
+struct InfoServerOptions {
+  int paceMs = 0;       // one byte of the reply every paceMs when above 0
+  bool repeat = false;  // the reply again and again, without end
+};
+
 class InfoServer {
  public:
-  explicit InfoServer(const std::string& reply);
+  explicit InfoServer(const std::string& reply, const InfoServerOptions& options = {});
 
   uint16_t Port() const { return process_->Port(); }
   // Every request received so far, the bytes one after the other.

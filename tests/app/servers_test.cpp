@@ -96,6 +96,61 @@ class ServersTest : public QObject {
     QVERIFY(Python(script).exitCode != 0);
     QTRY_VERIFY_WITH_TIMEOUT(!server.Running(), 10000);
   }
+
+  // The faults of the hostile servers, each seen by Python's own sockets
+  // and ftplib: the script prints "ok" when the fault is as promised.
+  void HostileFaults_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("script");
+    const QString login = "f = ftplib.FTP()\nf.connect('127.0.0.1', PORT, timeout=20)\nf.login(USER, PASSWORD)\n";
+    QTest::newRow("REST said 350, whole file sent")
+        << "ignores REST"
+        << login + "got = []\nf.retrbinary('RETR /download/a.zip', got.append, rest=5)\n"
+                   "print('ok' if b''.join(got) == ARCHIVE else 'restarted')\n";
+    QTest::newRow("SIZE refused")
+        << "no SIZE"
+        << login + "try:\n    print(f.size('/download/a.zip'))\nexcept ftplib.error_perm as e:\n"
+                   "    print('ok' if str(e).startswith('502') else e)\n";
+    QTest::newRow("greeting never sent")
+        << "silent greeting"
+        << "s = socket.create_connection(('127.0.0.1', PORT))\ns.settimeout(2)\ntry:\n    print(s.recv(1))\n"
+           "except socket.timeout:\n    print('ok')\n";
+    QTest::newRow("greeting without end")
+        << "endless greeting"
+        << "s = socket.create_connection(('127.0.0.1', PORT), timeout=20)\ndata = b''\n"
+           "while len(data) < 4 << 20:\n    data += s.recv(65536)\n"
+           "print('ok' if all(l.startswith(b'220-') for l in data.split(b'\\r\\n')[:-1]) else 'ended')\n";
+    QTest::newRow("listing without end")
+        << "endless listing"
+        << login + "c = f.transfercmd('NLST')\nn = 0\nwhile n < 4 << 20:\n    d = c.recv(65536)\n"
+                   "    if not d:\n        break\n    n += len(d)\nprint('ok' if n >= 4 << 20 else 'ended')\n";
+    QTest::newRow("info reply repeated without end")
+        << "info repeat"
+        << "s = socket.create_connection(('127.0.0.1', INFO_PORT), timeout=20)\ns.sendall(b'T\\r\\n')\ndata = b''\n"
+           "while len(data) < 4 << 20:\n    data += s.recv(65536)\n"
+           "print('ok' if data[:(4 << 20) // 7 * 7] == b'a.zip\\r\\n' * ((4 << 20) // 7) else data[:40])\n";
+    QTest::newRow("info reply trickled")
+        << "info pace"
+        << "s = socket.create_connection(('127.0.0.1', INFO_PORT), timeout=20)\ns.sendall(b'T\\r\\n')\n"
+           "pieces = []\nwhile True:\n    d = s.recv(65536)\n    if not d:\n        break\n    pieces.append(d)\n"
+           "print('ok' if b''.join(pieces) == b'a.zip\\r\\n' else pieces)\n";
+  }
+
+  void HostileFaults() {
+    QFETCH(QString, fault);
+    QFETCH(QString, script);
+    FtpServer ftp(WithFault(fault.toStdString()));
+    ftp.PutArchive("a.zip", "the bytes of the archive");
+    InfoServerOptions infoOptions;
+    infoOptions.repeat = fault == "info repeat";
+    infoOptions.paceMs = fault == "info pace" ? 50 : 0;
+    InfoServer info("a.zip\r\n", infoOptions);
+    std::string header = "import ftplib, socket\nPORT = " + std::to_string(ftp.Port()) +
+                         "\nINFO_PORT = " + std::to_string(info.Port()) + "\nUSER = '" + ftp.User() +
+                         "'\nPASSWORD = '" + ftp.Password() + "'\nARCHIVE = b'the bytes of the archive'\n";
+    testing_support::CommandResult result = Python(header + script.toStdString());
+    QCOMPARE(QString::fromStdString(result.output).trimmed(), QString("ok"));
+  }
 };
 
 QTEST_MAIN(ServersTest)

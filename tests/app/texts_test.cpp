@@ -42,6 +42,7 @@ class TextsTest : public QObject {
     QTest::newRow("kMsgQuitToInstall") << std::string(texts::kMsgQuitToInstall) << std::string("更新下载完成，是否立即退出重启程序安装更新？");
     QTest::newRow("kMsgBackupFailed") << std::string(texts::kMsgBackupFailed) << std::string("备份失败:导出数据失败！");
     QTest::newRow("kMsgUpdated") << std::string(texts::kMsgUpdated) << std::string("您已经成功更新到最新版本！");
+    QTest::newRow("kMsgAlreadyRunning") << std::string(texts::kMsgAlreadyRunning) << std::string("更新程序正在运行，请稍后再试！");
     QTest::newRow("kMsgUpdateFailed") << std::string(texts::kMsgUpdateFailed) << std::string("更新失败，请稍后再试！");
     QTest::newRow("kCaptionUpdateFailed") << std::string(texts::kCaptionUpdateFailed) << std::string("更新失败");
     QTest::newRow("kCaptionNoUpdate") << std::string(texts::kCaptionNoUpdate) << std::string("暂无更新");

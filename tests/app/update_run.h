@@ -52,11 +52,12 @@ struct Run {
   QStringList boxes;  // caption, text, flags
 };
 
-// The command line of a run in the installation (a shell command). An
-// unbounded run execs the program itself in place of env, so that the
-// process started is the updater.
-inline std::string UpdateCommand(const std::string& runMode, const std::string& answers, bool bounded = true) {
-  return std::string(bounded ? std::string("timeout ") + kRunLimit + " env" : "exec env") +
+// The command line of a run in the installation (a shell command), bounded
+// by limit seconds. An unbounded run execs the program itself in place of
+// env, so that the process started is the updater.
+inline std::string UpdateCommand(const std::string& runMode, const std::string& answers, bool bounded = true,
+                                 const std::string& limit = kRunLimit) {
+  return std::string(bounded ? "timeout " + limit + " env" : "exec env") +
          " -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen" +
          " UPDATE_TEST_MESSAGES=messages.txt UPDATE_TEST_ANSWERS=" + answers + " " +
          testing_support::ShellQuote(UPDATE_EXE) + " " + runMode;
@@ -68,9 +69,10 @@ inline QStringList Boxes(const Installation& at) {
   return QString::fromStdString(testing_support::ReadFile(messages)).split('\n', Qt::SkipEmptyParts);
 }
 
-inline Run RunUpdate(const Installation& at, const std::string& runMode, const std::string& answers = "") {
+inline Run RunUpdate(const Installation& at, const std::string& runMode, const std::string& answers = "",
+                     const std::string& limit = kRunLimit) {
   testing_support::CommandResult result =
-      testing_support::RunCommand(UpdateCommand(runMode, answers), at.install.Dir().Path());
+      testing_support::RunCommand(UpdateCommand(runMode, answers, true, limit), at.install.Dir().Path());
   return Run{result.exitCode, result.output, Boxes(at)};
 }
 

@@ -3,10 +3,15 @@
 // demo host library. Message boxes go through the program's test hook (they
 // are recorded and answered, never shown), and every run is bounded by
 // `timeout`, so a run that hangs fails with what it printed.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QProgressBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/form.h"
@@ -52,9 +57,43 @@ struct InteractiveForm {
   std::unique_ptr<TformUpdate> form;
 };
 
-// The archives here are no ZIP archives: the installation fails on them
-// and keeps them.
+const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
+// What standard error says when an installation was tried and failed.
 const char kNotInstalled[] = "could not be installed";
+
+// An archive whose one stored entry is name with bytes: once installed,
+// the file shows that every byte arrived.
+std::string ArchiveOf(const std::string& name, const std::string& bytes) { return Zipped({{name, bytes}}); }
+const QString kIncomplete = "update\t文件服务器数据不全,请更换时间段再试！\t0";
+
+// A reply of count names, bytes long in all (the last name takes what the
+// division leaves).
+std::string Names(size_t count, size_t bytes) {
+  size_t each = bytes / count;
+  std::string names;
+  for (size_t i = 1; i < count; ++i) names += std::string(each - 2, 'n') + "\r\n";
+  return names + std::string(bytes - names.size() - 2, 'n') + "\r\n";
+}
+
+// A tmpfs mounted over a folder while the object lives, unmounted however
+// the test ends.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::string& path, const std::string& size) : path_(path) {
+    if (::mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) error_ = std::strerror(errno);
+  }
+  ~TmpfsMount() {
+    if (error_.empty()) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  // Why the mount failed; empty when it is there.
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+};
 
 }  // namespace
 
@@ -108,8 +147,8 @@ class UpdateRunTest : public QObject {
     InfoServer info(Gbk("patch1.zip\r\n更新.2.zip\r\n"));  // the product's texts are GBK
     std::string first = Archive(300000, 2);
     std::string second = Archive(1000, 3);
-    ftp.PutArchive("patch1.zip", first);
-    ftp.PutArchive("更新.2.zip", second);
+    ftp.PutArchive("patch1.zip", ArchiveOf("p1.bin", first));
+    ftp.PutArchive("更新.2.zip", ArchiveOf("p2.bin", second));
     Installation at;
     at.Velmora(mode, mode == 3 ? "up.txt" : "");
     at.UpdateIni(info.IniSection() + ftp.IniSection());
@@ -117,12 +156,11 @@ class UpdateRunTest : public QObject {
 
     Run run = RunUpdate(at, runMode.toStdString());
     VERIFY_RUN(run);
-    // Silent runs show nothing; the interactive one says the installation
-    // failed (the archives are noise).
-    QCOMPARE(run.boxes, runMode == "1" ? QStringList{kUpdateFailed} : QStringList{});
+    // Silent runs show nothing; the interactive one says it updated.
+    QCOMPARE(run.boxes, runMode == "1" ? QStringList{kUpdated} : QStringList{});
     QCOMPARE(info.Requests(), Gbk("VELMORA-UPDATE-01\r\n第一行\r\n第二行\r\n"));
-    QVERIFY(at.Downloaded("patch1.zip") == first);
-    QVERIFY(at.Downloaded("更新.2.zip") == second);
+    QVERIFY(at.install.Read("p1.bin") == first);
+    QVERIFY(at.install.Read("p2.bin") == second);
     std::string log = at.Log();
     size_t one = log.find("downloadsuc\tpatch1\n");
     size_t two = log.find("downloadsuc\t更新\n");
@@ -136,7 +174,7 @@ class UpdateRunTest : public QObject {
                            ")，为确保更新成功，期间请不要运行砚溪软件...\n";
       QVERIFY2(run.output.find(status) != std::string::npos, run.output.c_str());
     }
-    QVERIFY2(run.output.find(kNotInstalled) != std::string::npos, run.output.c_str());
+    QVERIFY2(run.output.find("status: 更新完成！\n") != std::string::npos, run.output.c_str());
     VERIFY_RELAUNCHED(at);
   }
 
@@ -154,7 +192,8 @@ class UpdateRunTest : public QObject {
     options.refuseRestart = refuseRestart;
     FtpServer ftp(options);
     InfoServer info("a.zip\r\n");
-    std::string archive = Archive(400000, 4);
+    std::string bytes = Archive(400000, 4);
+    std::string archive = ArchiveOf("a.bin", bytes);
     ftp.PutArchive("a.zip", archive);
     Installation at;
     at.Velmora(2);
@@ -165,7 +204,7 @@ class UpdateRunTest : public QObject {
 
     Run run = RunUpdate(at, "0");
     VERIFY_RUN(run);
-    QVERIFY(at.Downloaded("a.zip") == archive);
+    QVERIFY(at.install.Read("a.bin") == bytes);
     std::vector<std::string> commands = ftp.Commands();
     QCOMPARE(Has(commands, "REST 150000"), !refuseRestart);
     QVERIFY(Has(commands, "REST 1"));
@@ -228,6 +267,135 @@ class UpdateRunTest : public QObject {
       QCOMPARE(partial, std::string("<none>"));
     }
     VERIFY_RELAUNCHED(at);
+  }
+
+  // Servers that would hold the run without end or fill its memory, and
+  // settings that would smuggle a command: each run ends within seconds
+  // (bounded by a short `timeout`, not measured) through the failure path
+  // of its step. The largest replies the limits take still pass.
+  void HostileServers_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("FTP greeting never sent") << "silent greeting" << QStringList{kFileServerFailed};
+    QTest::newRow("FTP greeting without end") << "endless greeting" << QStringList{kFileServerFailed};
+    QTest::newRow("download stalls") << "stall" << QStringList{kFileServerFailed};
+    QTest::newRow("name listing without end") << "endless listing" << QStringList{kFileServerFailed};
+    QTest::newRow("a line break in the password") << "password" << QStringList{kFileServerFailed};
+    QTest::newRow("update information without end") << "info endless" << QStringList{kInfoFailed};
+    QTest::newRow("update information trickled past the deadline") << "info trickle" << QStringList{kInfoFailed};
+    QTest::newRow("64 KB of update information") << "info 64 KB" << QStringList{kIncomplete};
+    QTest::newRow("64 KB and a byte") << "info 64 KB + 1" << QStringList{kInfoFailed};
+    QTest::newRow("1,000 archive names") << "info 1000 names" << QStringList{kIncomplete};
+    QTest::newRow("1,001 archive names") << "info 1001 names" << QStringList{kInfoFailed};
+  }
+
+  void HostileServers() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, boxes);
+    FtpServer ftp(WithFault(fault.toStdString()));
+    std::string archive = Archive(1024 * 1024, 8);
+    ftp.PutArchive("a.zip", archive);
+    std::string reply = "a.zip\r\n";
+    if (fault == "info trickle") reply = "a.zip\r\nb.zip\r\n";  // 14 bytes, one every 0.7 s
+    if (fault == "info 64 KB") reply = Names(1000, 64 * 1024);
+    if (fault == "info 64 KB + 1") reply = Names(1000, 64 * 1024 + 1);
+    if (fault == "info 1000 names") reply = Names(1000, 1000 * 16);
+    if (fault == "info 1001 names") reply = Names(1001, 1001 * 16);
+    InfoServerOptions infoOptions;
+    infoOptions.repeat = fault == "info endless";
+    if (fault == "info trickle") infoOptions.paceMs = 700;
+    InfoServer info(reply, infoOptions);
+    Installation at;
+    at.Velmora(2);
+    // The settings' escapes make a real CR LF of "\r\n".
+    std::string password = fault == "password" ? "pw\\r\\nDELE a.zip" : ftp.Password();
+    at.UpdateIni(info.IniSection() + "timeout=5\n" + ftp.IniSection(password) + "timeout=3\n");
+
+    Run run = RunUpdate(at, "1", "", "30");
+    VERIFY_RUN(run);
+    QCOMPARE(run.boxes, boxes);
+    QVERIFY(at.Log().find("downloadsuc") == std::string::npos);
+    if (fault == "stall") {
+      // The partial archive stays for the next run to continue.
+      std::string partial = at.Downloaded("a.zip");
+      QVERIFY(partial.size() < archive.size() && archive.compare(0, partial.size(), partial) == 0);
+    }
+    if (fault == "password") {
+      QVERIFY2(run.output.find("\"password\"") != std::string::npos, run.output.c_str());
+      QVERIFY2(run.output.find("DELE") == std::string::npos, run.output.c_str());
+      QCOMPARE(ftp.Commands(), std::vector<std::string>{});
+    }
+    VERIFY_RELAUNCHED(at);
+  }
+
+  // A server that answers REST with 350 and then sends the whole file: the
+  // partial archive and the whole one after it are longer than SIZE, so the
+  // archive is deleted and the run fails; the next run, with nothing
+  // partial left, fetches it whole and installs it.
+  void ServerIgnoresRestart() {
+    FtpServer ftp(WithFault("ignores REST"));
+    InfoServer info("a.zip\r\n");
+    testing_support::ScratchDir made;
+    QVERIFY(!ZipFiles(made / "a.zip", {{"a.txt", "new a"}, {"b.bin", Archive(50000, 9)}}));
+    std::string archive = ReadFile(made / "a.zip");
+    ftp.PutArchive("a.zip", archive);
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni(info.IniSection() + ftp.IniSection());
+    at.install.Write("a.txt", "old a");
+    WriteFile(at.install.Path("updatefile/a.zip"), archive.substr(0, archive.size() / 2));
+
+    Run first = RunUpdate(at, "1");
+    VERIFY_RUN(first);
+    QCOMPARE(first.boxes, QStringList{kFileServerFailed});
+    QCOMPARE(at.Downloaded("a.zip"), std::string("<none>"));
+    QCOMPARE(at.install.Read("a.txt"), std::string("old a"));
+    QVERIFY(Has(ftp.Commands(), "REST " + std::to_string(archive.size() / 2)));
+
+    std::filesystem::remove(at.install.Path("messages.txt"));
+    Run second = RunUpdate(at, "1");
+    VERIFY_RUN(second);
+    QCOMPARE(second.boxes, QStringList{kUpdated});
+    QCOMPARE(at.install.Read("a.txt"), std::string("new a"));
+  }
+
+  // A download that the free space of updatefile/'s file system cannot take
+  // with 1 MB to spare is refused before a byte is written; one that fits
+  // is fetched. updatefile/ is a tmpfs of 4 MB here, so this runs as root.
+  void FullDisk_data() {
+    QTest::addColumn<int>("archiveKb");
+    QTest::addColumn<int>("partialKb");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("fits with 1 MB to spare") << 2048 << 0 << true;
+    QTest::newRow("fits, but not with 1 MB to spare") << 3584 << 0 << false;
+    QTest::newRow("larger than the disk") << 5120 << 0 << false;
+    QTest::newRow("the rest of a partial archive fits") << 2560 << 1024 << true;
+    QTest::newRow("the rest of a partial archive does not fit") << 4608 << 2048 << false;
+  }
+
+  void FullDisk() {
+    QFETCH(int, archiveKb);
+    QFETCH(int, partialKb);
+    QFETCH(bool, fits);
+    if (::geteuid() != 0) QSKIP("mounting a small tmpfs as a full disk needs root; run the tests as root");
+    FtpServer ftp;
+    InfoServer info("a.zip\r\n");
+    std::string archive = Archive(static_cast<size_t>(archiveKb) * 1024, 10);
+    ftp.PutArchive("a.zip", archive);
+    Installation at;
+    at.Velmora(2);
+    at.UpdateIni(info.IniSection() + ftp.IniSection());
+    TmpfsMount disk(at.install.Path("updatefile"), "4m");
+    if (!disk.Error().empty()) QSKIP(("cannot mount a tmpfs: " + disk.Error()).c_str());
+    std::string partial = archive.substr(0, static_cast<size_t>(partialKb) * 1024);
+    if (partialKb > 0) WriteFile(at.install.Path("updatefile/a.zip"), partial);
+
+    Run run = RunUpdate(at, "1");
+    VERIFY_RUN(run);
+    QCOMPARE(run.boxes, QStringList{fits ? kUpdateFailed : kFileServerFailed});  // the archive is noise
+    QCOMPARE(Has(ftp.Commands(), "RETR a.zip"), fits);
+    QCOMPARE(run.output.find("not enough free space") == std::string::npos, fits);
+    if (!fits) QVERIFY(at.Downloaded("a.zip") == (partialKb > 0 ? partial : std::string("<none>")));
   }
 
   // A reply that comes in two pieces while the server keeps the connection

@@ -87,6 +87,51 @@ TEST(Events, AnUnknownMethodNeverCountsEvenWithCrcZero) {
   EXPECT_FALSE(fs::exists(dir / "out/e.bin"));
 }
 
+// Every entry that does not pass keeps why, set before the event that
+// reports it: the kind, and the system's or the decoder's text where there
+// is one. The next entry starts with none.
+TEST(Events, EachFailedEntryKeepsWhyItFailed) {
+  ScratchDir dir;
+  WriteFile(dir / "f.zip", BuildArchive({
+                               {.name = "badcrc.txt", .content = "bb", .crc = 0x11111111},
+                               {.name = "longer.txt", .content = SampleText(100), .uncompressed = 10},
+                               {.name = "method9.bin", .content = "nine", .method = 9},
+                               {.name = "locked.txt", .content = "secret", .flags = 1},
+                               {.name = "../outside.txt", .content = "out"},
+                               {.name = "blocked.txt", .content = "a folder is in the way"},
+                               {.name = "cut.txt", .content = SampleText(5000), .method = 8,
+                                .data = Deflate(SampleText(5000)).substr(0, 40)},
+                               {.name = "fine.txt", .content = "fine"},
+                           }));
+  fs::create_directories(dir / "out/blocked.txt");
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  zip.OnHandleMessage = [](zip::TZipExtractor*, int32_t, const std::string&, const std::string&, uint32_t,
+                           int32_t&) {};
+  std::vector<std::string> failures;
+  auto keep = [&](zip::TZipExtractor* sender, int32_t index) {
+    failures.push_back(std::to_string(index) + " " + std::to_string(sender->EntryFailure) + " " +
+                       sender->EntryFailureText);
+  };
+  zip.OnSkippingFile = [&](zip::TZipExtractor* sender, zip::TSkipReason, const std::string&, int32_t index,
+                           bool&) { keep(sender, index); };
+  zip.OnBadCRC = [&](zip::TZipExtractor* sender, int32_t, int32_t, int32_t index) { keep(sender, index); };
+  zip.OnEndUnZip = [&](zip::TZipExtractor* sender, int32_t index, const std::string&) {
+    EXPECT_EQ(sender->EntryFailure, zip::efNone) << index;
+  };
+  EXPECT_EQ(Extract(zip, dir / "f.zip", dir / "out"), 1);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "0 " + std::to_string(zip::efBadCrc) + " ",
+                          "1 " + std::to_string(zip::efWrongSize) + " File is larger than uncompressed size!",
+                          "2 " + std::to_string(zip::efUnknownMethod) + " Unknown Compression Method",
+                          "3 " + std::to_string(zip::efEncrypted) + " ",
+                          "4 " + std::to_string(zip::efOutsideDestination) + " ",
+                          "5 " + std::to_string(zip::efCannotCreate) + " Is a directory",
+                          "6 " + std::to_string(zip::efDamagedData) + " Compressed data end before the stream does",
+                      }));
+  EXPECT_EQ(ReadFile(dir / "out/fine.txt"), "fine");
+}
+
 // Percentages after every output block: the entry's, then the run's.
 // Stored and deflated entries are written in blocks of 262,144 bytes.
 TEST(Events, ProgressAfterEveryBlock) {

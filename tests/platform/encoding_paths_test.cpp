@@ -2,6 +2,7 @@
 
 #include "platform/encoding.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 using namespace platform;
 
@@ -70,6 +71,22 @@ TEST(Encoding, LastDelimiterSkipsSecondBytes) {
   EXPECT_EQ(LastDelimiter("\\", "dir\\" + kSo), 3u);
   EXPECT_EQ(LastDelimiter("\\", kSo), std::string::npos);
   EXPECT_EQ(LastDelimiter("\\:", "a:b"), 1u);
+}
+
+// A lead byte takes the next byte only when that can be a second byte
+// (0x40-0x7E, 0x80-0xFE): "/", ":" and control bytes after it stay what
+// they are in every scan of names, while real GBK text is unchanged.
+TEST(Encoding, ALeadByteHidesNoSeparator) {
+  EXPECT_EQ(LastDelimiter("/", "\x81/escape.zip"), 1u);
+  EXPECT_EQ(LastDelimiter(":", "\x81:x"), 1u);
+  EXPECT_EQ(LastDelimiter("\\", "\x81\\x"), std::string::npos);  // 0x5C is a second byte
+  EXPECT_EQ(ExtractFilePath("a\\\x81\\\x81\x0a\\b"), "a\\\x81\\\x81\x0a\\");
+  EXPECT_EQ(ExtractFileName("d\\\xFE\x7F\\f"), "f");  // 0x7F is no second byte
+  EXPECT_EQ(platform::AnsiUpperCase("\x81" "a" "\x81" "b"), "\x81" "a" "\x81" "b");  // a and b are second bytes
+  EXPECT_EQ(platform::AnsiUpperCase("\x81\x01" "b"), "\x81\x01" "B");
+  EXPECT_TRUE(IsDbcsPairAt(kSo, 0));
+  EXPECT_FALSE(IsDbcsPairAt("\x81/", 0));
+  EXPECT_FALSE(IsDbcsPairAt("\x81", 0));
 }
 
 TEST(Paths, InternalAndOsFormsRoundTrip) {

@@ -1,13 +1,17 @@
 // update-info-server: the reference update-information server, for the tests
 // and the demo.
 //
-//   update-info-server --port N --reply FILE [--log FILE]
+//   update-info-server --port N --reply FILE [--log FILE] [--pace MS] [--repeat yes]
 //
 // Listens on 127.0.0.1:N (N = 0 takes a free port) and prints one line,
 // "update-info-server: listening on 127.0.0.1:PORT", once it accepts
 // connections. Each connection, one at a time, is answered with the bytes of
 // FILE (read again for every connection) and closed; the bytes of each
 // request are appended to the log. Ends cleanly on SIGTERM or SIGINT.
+//
+// Two ways to play a bad server, for the client's tests: --pace MS sends the
+// reply one byte every MS milliseconds, and --repeat yes sends it again and
+// again, without end, until the client goes away.
 //
 // The exchange has no framing: a request is whatever the client has sent
 // when it has been quiet for kRequestQuiet (or when it closes its side).
@@ -42,19 +46,33 @@ struct Options {
   int port = -1;
   std::string replyFile;
   std::string logFile;
+  int paceMs = 0;
+  bool repeat = false;
 };
 
-const char kUsage[] = "usage: update-info-server --port N --reply FILE [--log FILE]\n";
+const char kUsage[] =
+    "usage: update-info-server --port N --reply FILE [--log FILE] [--pace MS] [--repeat yes]\n";
+
+// A number from 0 to high; -1 for anything else.
+long Number(const std::string& value, long high) {
+  char* end = nullptr;
+  long number = std::strtol(value.c_str(), &end, 10);
+  return value.empty() || *end != '\0' || number < 0 || number > high ? -1 : number;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i];
     std::string value = argv[i + 1];
     if (name == "--port") {
-      char* end = nullptr;
-      long port = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || port < 0 || port > 65535) return false;
-      options.port = static_cast<int>(port);
+      options.port = static_cast<int>(Number(value, 65535));
+      if (options.port < 0) return false;
+    } else if (name == "--pace") {
+      options.paceMs = static_cast<int>(Number(value, 60000));
+      if (options.paceMs < 0) return false;
+    } else if (name == "--repeat") {
+      if (value != "yes") return false;
+      options.repeat = true;
     } else if (name == "--reply") {
       options.replyFile = value;
     } else if (name == "--log") {
@@ -123,14 +141,30 @@ std::string ReadRequest(int client) {
   return request;
 }
 
-void SendAll(int fd, const std::string& bytes) {
+// False when the client went away (or the server is ending).
+bool SendAll(int fd, const char* bytes, size_t size) {
   size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+  while (sent < size && !stopping) {
+    ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the client went away; nothing more to tell it
+    if (n <= 0) return false;  // nothing more to tell it
     sent += static_cast<size_t>(n);
   }
+  return sent == size;
+}
+
+// The reply once, or paced, or again and again, as the options say.
+void SendReply(int fd, const std::string& reply, const Options& options) {
+  do {
+    if (options.paceMs == 0) {
+      if (!SendAll(fd, reply.data(), reply.size())) return;
+      continue;
+    }
+    for (char byte : reply) {
+      if (!SendAll(fd, &byte, 1)) return;
+      ::poll(nullptr, 0, options.paceMs);
+    }
+  } while (options.repeat && !stopping && !reply.empty());
 }
 
 std::string ReadWhole(const std::string& path, bool& ok) {
@@ -152,7 +186,7 @@ void Serve(int client, const Options& options) {
   bool ok = false;
   std::string reply = ReadWhole(options.replyFile, ok);
   if (!ok) std::fprintf(stderr, "update-info-server: cannot read %s\n", options.replyFile.c_str());
-  SendAll(client, reply);
+  SendReply(client, reply, options);
   ::shutdown(client, SHUT_WR);
   char buffer[4096];
   while (!stopping && Readable(client, kDrainLimit) && ::recv(client, buffer, sizeof buffer, 0) > 0) {

@@ -61,8 +61,7 @@ Groups GroupByDestination(const zip::TZipExtractor& zip, const std::vector<int32
   std::vector<std::pair<int32_t, std::string>> paths;
   for (int32_t i : selected) {
     const zip::TZipHeaderInfo& entry = *entries.Entry(i);
-    std::string where = zip::DestinationDirectory(rules, entry).directory + entry.FileName();
-    std::string path = platform::ExcludeTrailingBackslash(platform::ExpandFileName(where));
+    std::string path = platform::ExcludeTrailingBackslash(platform::ExpandFileName(zip::PlanDestination(rules, entry).path));
     if (!entry.IsDirectory()) {
       auto [found, added] = files.emplace(path, i);
       if (!added) groups.Join(i, found->second);

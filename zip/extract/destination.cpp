@@ -80,4 +80,13 @@ bool InsideDestination(const TDestinationRules& rules, const TEntryDestination& 
   return full.size() > rules.fullDestDir.size() && full.starts_with(rules.fullDestDir);
 }
 
+TPlannedDestination PlanDestination(const TDestinationRules& rules, const TZipHeaderInfo& entry) {
+  TPlannedDestination plan;
+  plan.destination = DestinationDirectory(rules, entry);
+  bool isDirectory = entry.IsDirectory();
+  plan.path = isDirectory ? plan.destination.directory : plan.destination.directory + entry.FileName();
+  plan.inside = InsideDestination(rules, plan.destination, plan.path, isDirectory);
+  return plan;
+}
+
 }  // namespace zip

@@ -35,4 +35,15 @@ TEntryDestination DestinationDirectory(const TDestinationRules& rules, const TZi
 bool InsideDestination(const TDestinationRules& rules, const TEntryDestination& destination, const std::string& path,
                        bool isDirectory);
 
+// Where an entry is planned to go: for a file entry its file, for a
+// directory entry its directory (ending in ""), and whether that stays
+// inside the destination directory. The one place that says so for the
+// extraction and for whoever prepares for it.
+struct TPlannedDestination {
+  TEntryDestination destination;
+  std::string path;
+  bool inside = false;
+};
+TPlannedDestination PlanDestination(const TDestinationRules& rules, const TZipHeaderInfo& entry);
+
 }  // namespace zip

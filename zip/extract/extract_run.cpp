@@ -1,6 +1,8 @@
 #include "zip/extract/extract_run.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -148,10 +150,10 @@ void TExtractRun::FindRewritesOntoOthers(const TDestinationRules& rules) {
   for (int32_t i = 0; i < entries->Count(); ++i) {
     const TZipHeaderInfo& entry = *entries->Entry(i);
     if (entry.IsDirectory()) continue;
-    TEntryDestination destination = DestinationDirectory(rules, entry);
-    std::string path = platform::ExpandFileName(destination.directory + entry.FileName());
+    TPlannedDestination plan = PlanDestination(rules, entry);
+    std::string path = platform::ExpandFileName(plan.path);
     ++writers[path];
-    if (destination.absolute) rewritten.emplace_back(i, std::move(path));
+    if (plan.destination.absolute) rewritten.emplace_back(i, std::move(path));
   }
   for (const auto& [index, path] : rewritten)
     if (writers[path] > 1) rewrittenOntoOthers_.insert(index);
@@ -159,6 +161,7 @@ void TExtractRun::FindRewritesOntoOthers(const TDestinationRules& rules) {
 
 void TExtractRun::EntryStep(int32_t index) {
   repeat_ = false;
+  Fail(efNone);
   TZipHeaderInfo& entry = zip_.WorkEntry();
   entry.Assign(*zip_.SortedEntries()->Entry(index));
   const TDestinationRules& rules = Rules();
@@ -177,9 +180,10 @@ void TExtractRun::EntryStep(int32_t index) {
   int64_t dataOffset = SkipLocalHeader();
   if (spans_) spans_->CheckEntry(entry, dataOffset);
 
-  TEntryDestination destination = DestinationDirectory(rules, entry);
-  std::string fname = destination.directory + entry.FileName();
-  if (!InsideDestination(rules, destination, fname, false) || rewrittenOntoOthers_.count(index) != 0) {
+  TPlannedDestination plan = PlanDestination(rules, entry);
+  std::string fname = plan.path;
+  if (!plan.inside || rewrittenOntoOthers_.count(index) != 0) {
+    Fail(plan.inside ? efNameTaken : efOutsideDestination);
     Skip(srCreateError, entry.Directory() + entry.FileName(), index);
     return;
   }
@@ -190,10 +194,12 @@ void TExtractRun::EntryStep(int32_t index) {
   if (!platform::DirectoryExists(directory)) MakeDirectories(directory);
 
   if (entry.Encrypted() && !PasswordPasses(index)) {
+    Fail(efEncrypted);
     Skip(srBadPassword, entry.Directory() + entry.FileName(), index);
     return;
   }
   if (zip_.OverwriteMode != Always && platform::FileExists(fname) && !MayReplace(index, fname)) {
+    Fail(efNotReplaced);
     Skip(srNoOverwrite, fname, index);
     return;
   }
@@ -209,6 +215,7 @@ void TExtractRun::ExtractFile(int32_t index, const std::string& fname, int64_t d
   TOutputTarget target;
   std::unique_ptr<TLFNFileStream> out = CreateOutput(fname, target);
   if (!out) {
+    Fail(efCannotCreate, createError_ != 0 ? std::strerror(createError_) : std::string());
     Skip(srCreateError, fname, index);
     return;
   }
@@ -241,7 +248,9 @@ void TExtractRun::Verdict(int32_t index, const std::string& fname, const TOutput
   uint32_t crc = ~state_->Crc;
   bool sound = decoded && state_->BytesWritten == static_cast<uint64_t>(entry.UncompressedSize()) && crc == entry.Crc32;
   if (sound && target.temporary && !platform::RenameFile(target.written, fname)) {
+    int error = errno;
     platform::DeleteFile(target.written);
+    Fail(efCannotCreate, std::strerror(error));
     Skip(srCreateError, fname, index);
     return;
   }
@@ -250,8 +259,10 @@ void TExtractRun::Verdict(int32_t index, const std::string& fname, const TOutput
     ++extracted_;
     return;
   }
+  if (decoded) Fail(state_->BytesWritten == static_cast<uint64_t>(entry.UncompressedSize()) ? efBadCrc : efWrongSize);
   if (entry.Encrypted()) {
     // A wrong password can pass the header check by chance (1 in 256).
+    Fail(efEncrypted);
     repeat_ = NewPasswordGiven(index);
     if (!repeat_ && zip_.OnSkippingFile)
       zip_.OnSkippingFile(&zip_, srBadPassword, entry.Directory() + entry.FileName(), index, retry_);
@@ -282,8 +293,9 @@ const TDestinationRules& TExtractRun::Rules() {
 
 void TExtractRun::ExtractDirectoryEntry(const TDestinationRules& rules) {
   TZipHeaderInfo& entry = zip_.WorkEntry();
-  TEntryDestination destination = DestinationDirectory(rules, entry);
-  if (!InsideDestination(rules, destination, destination.directory, true)) return;  // passed over, not counted
+  TPlannedDestination plan = PlanDestination(rules, entry);
+  const TEntryDestination& destination = plan.destination;
+  if (!plan.inside) return;  // passed over, not counted
   // Failures are ignored: a directory that cannot be made shows up as create
   // errors of the files in it.
   if (zip_.RecreateDirs && !platform::DirectoryExists(destination.directory)) MakeDirectories(destination.directory);
@@ -361,13 +373,18 @@ std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fna
   for (int attempt = 1;; ++attempt) {
     try {
       return std::make_unique<TLFNFileStream>(fname, zip_.StreamBufferSize, zip_.FlushFilesOnClose, platform::fmCreate);
-    } catch (const platform::EFCreateError&) {
+    } catch (const platform::EFCreateError& error) {
+      createError_ = error.SystemError();
       if (!zip_.ReplaceReadOnly || attempt > 1) return nullptr;
       int64_t attributes = platform::FileGetAttr(fname);
       // Whether this helped shows in the second attempt.
       if (attributes >= 0 && (attributes & platform::faReadOnly) != 0)
         platform::FileSetAttr(fname, static_cast<uint32_t>(attributes & ~int64_t{platform::faReadOnly}));
+    } catch (const platform::EStreamError& error) {
+      createError_ = error.SystemError();
+      return nullptr;
     } catch (const platform::Exception&) {
+      createError_ = 0;
       return nullptr;
     }
   }
@@ -383,13 +400,18 @@ std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fna
  */
 std::unique_ptr<TLFNFileStream> TExtractRun::CreateReplacement(const std::string& fname, TOutputTarget& target) {
   target.keptPermissions = platform::FilePermissions(fname);
-  if (target.keptPermissions >= 0 && (target.keptPermissions & 0222) == 0 && !zip_.ReplaceReadOnly) return nullptr;
+  if (target.keptPermissions >= 0 && (target.keptPermissions & 0222) == 0 && !zip_.ReplaceReadOnly) {
+    createError_ = EACCES;
+    return nullptr;
+  }
   try {
     target.written = platform::CreateUniqueFile(platform::ExtractFilePath(fname));
     target.temporary = true;
     return std::make_unique<TLFNFileStream>(target.written, zip_.StreamBufferSize, zip_.FlushFilesOnClose,
                                             platform::fmOpenReadWrite);
-  } catch (const platform::Exception&) {
+  } catch (const platform::Exception& error) {
+    const auto* streamError = dynamic_cast<const platform::EStreamError*>(&error);
+    createError_ = streamError != nullptr ? streamError->SystemError() : 0;
     if (target.temporary) platform::DeleteFile(target.written);
     return nullptr;
   }
@@ -400,16 +422,21 @@ bool TExtractRun::Decode() {
   TMethodRoutine routine = MethodRoutine(entry.CompressionMethod);
   if (routine == nullptr) {
     // Nothing is decoded, so the entry fails whatever its CRC says.
+    Fail(efUnknownMethod, texts::kUnknownCompressionMethod);
     zip_.ShowEngineMessage(kMsgUnknownMethod, texts::kUnknownCompressionMethod, texts::kZipError, platform::MB_OK);
     return false;
   }
+  // Each of these fails the entry alone; the run goes on.
   try {
     routine(*state_);
-  } catch (const EBiggerThanUncompressed&) {
-    return false;  // a failed entry; the run goes on
-  } catch (const EStreamTruncated&) {
+  } catch (const EBiggerThanUncompressed& error) {
+    Fail(efWrongSize, error.what());
     return false;
-  } catch (const EDamagedData&) {
+  } catch (const EStreamTruncated& error) {
+    Fail(efDamagedData, error.what());
+    return false;
+  } catch (const EDamagedData& error) {
+    Fail(efDamagedData, error.what());
     return false;
   }
   return true;
@@ -463,6 +490,11 @@ bool TExtractRun::NewPasswordGiven(int32_t index) {
   if (answer == zip_.Password) return false;
   zip_.Password = answer;
   return true;
+}
+
+void TExtractRun::Fail(TEntryFailure failure, std::string text) {
+  zip_.EntryFailure = failure;
+  zip_.EntryFailureText = std::move(text);
 }
 
 void TExtractRun::Skip(TSkipReason reason, const std::string& fname, int32_t index) {

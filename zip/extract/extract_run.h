@@ -105,6 +105,8 @@ class TExtractRun final : public TDecompressHost {
   // root, names the same file as another entry.
   void FindRewritesOntoOthers(const TDestinationRules& rules);
 
+  // Keeps why the current entry failed, for the events that report it.
+  void Fail(TEntryFailure failure, std::string text = std::string());
   // Reports a skipped entry and takes it out of the totals.
   void Skip(TSkipReason reason, const std::string& fname, int32_t index);
   void TakeOutOfTotals(const TZipHeaderInfo& entry);
@@ -129,6 +131,7 @@ class TExtractRun final : public TDecompressHost {
   int32_t extracted_ = 0;
   bool repeat_ = false;  // set by the password handling to run the entry step again
   bool retry_ = false;   // OnSkippingFile's Retry: one variable per run, never read
+  int createError_ = 0;  // errno of the last output file that could not be created
 };
 
 }  // namespace zip

@@ -1,9 +1,11 @@
-#include "tools/zip-extract/printable.h"
+#include "platform/printable.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace zip_extract {
+#include "platform/encoding.h"
+
+namespace platform {
 
 namespace {
 
@@ -54,4 +56,6 @@ std::string Printable(const std::string& utf8) {
   return shown;
 }
 
-}  // namespace zip_extract
+std::string PrintableGbk(const std::string& gbk) { return Printable(GbkToUtf8(gbk)); }
+
+}  // namespace platform
