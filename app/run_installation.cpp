@@ -40,6 +40,10 @@ InstallFailure EntryFailure(const zip::TZipExtractor& extractor) {
     case zip::efEncrypted:
       failure.reason = with("encrypted");
       break;
+    case zip::efAesEncryption:
+    case zip::efStrongEncryption:
+      failure.reason = with("unsupported encryption");
+      break;
     case zip::efOutsideDestination:
       failure.reason = with("outside the installation");
       break;

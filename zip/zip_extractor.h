@@ -63,6 +63,8 @@ enum TEntryFailure : uint8_t {
   efCannotCreate = 7,        // its file cannot be created or put in place
   efNotReplaced = 8,         // an existing file the overwrite rules keep
   efNameTaken = 9,           // its name, put under the destination for naming a root, is another entry's
+  efAesEncryption = 10,      // encrypted with WinZip's AES (method 99), which the engine does not decrypt
+  efStrongEncryption = 11,   // encrypted with PKWARE's strong encryption, which the engine does not decrypt
 };
 
 // How the parts of an archive are stored.

@@ -334,11 +334,11 @@ class InstallationTest : public QObject {
     QTest::newRow("wrong size") << "1" << damage(Damage::kWrongSize) << "last.bin"
                                 << "2-broken.zip: last.bin: wrong size" << true << false;
     QTest::newRow("unknown method, interactive: the box is shown")
-        << "1" << damage(Damage::kUnknownMethod) << "last.bin" << "2-broken.zip: last.bin: unknown method (Unknown Compression Method)" << true
+        << "1" << damage(Damage::kUnknownMethod) << "last.bin" << "2-broken.zip: last.bin: unknown method (last.bin: method 12 (BZip2) is not supported)" << true
         << true;
     QTest::newRow("unknown method, silent: its text is the reason")
         << "0" << damage(Damage::kUnknownMethod) << "last.bin"
-        << "2-broken.zip: last.bin: Zip Error: Unknown Compression Method" << true << false;
+        << "2-broken.zip: last.bin: Zip Error: last.bin: method 12 (BZip2) is not supported" << true << false;
     QTest::newRow("encrypted") << "1" << damage(Damage::kEncrypted) << "last.txt"
                                << "2-broken.zip: last.txt: encrypted" << true << false;
     QTest::newRow("outside the installation")

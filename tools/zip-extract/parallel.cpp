@@ -259,8 +259,9 @@ void Engine::Watch() {
   });
   // Questions are asked at once, one at a time; other messages are
   // reported with the entry they are about.
-  zip_.OnHandleMessage = [this](zip::TZipExtractor*, int32_t, const std::string& text, const std::string& caption,
+  zip_.OnHandleMessage = [this](zip::TZipExtractor*, int32_t id, const std::string& text, const std::string& caption,
                                 uint32_t flags, int32_t& answer) {
+    if (ReportedWithItsEntry(id)) return;
     if (Terminal::IsQuestion(flags)) {
       answer = platform::ShowMessageBox(text, caption, flags);
       return;

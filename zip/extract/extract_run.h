@@ -64,6 +64,9 @@ class TExtractRun final : public TDecompressHost {
 
   // The entry step for entry index of SortedEntries.
   void EntryStep(int32_t index);
+  // Reports the working entry as failed when the engine cannot decode it
+  // (strong encryption, AES, a method without a decoder); true then.
+  bool TurnedAwayAsUnsupported(int32_t index);
   void ExtractDirectoryEntry(const TDestinationRules& rules);
   // Creates, decodes and finishes the output of a file entry whose data
   // start at dataStart, then gives the verdict.

@@ -145,6 +145,7 @@ inline constexpr uint16_t kEncrypted = 0x0001;
 inline constexpr uint16_t kExplodeOption1 = 0x0002;  // Explode: 8K window
 inline constexpr uint16_t kExplodeOption2 = 0x0004;  // Explode: three Shannon-Fano trees
 inline constexpr uint16_t kDataDescriptor = 0x0008;
+inline constexpr uint16_t kStrongEncryption = 0x0040;  // PKWARE's, with kEncrypted
 inline constexpr uint16_t kUtf8Names = 0x0800;  // name (and comment) in UTF-8
 }  // namespace flags
 
@@ -160,6 +161,7 @@ enum TCompressionMethod : uint16_t {
   cmImploded = 6,
   cmTokenized = 7,
   cmDeflated = 8,
+  cmAesEncrypted = 99,  // WinZip's AES: the real method is in the 0x9901 extra field
 };
 
 // The high byte of "version made by" names the host system.
