@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/update_log.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -103,24 +104,24 @@ void CheckFreeSpace(const std::string& name, const std::string& directory, int64
 
 }  // namespace
 
-void DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
+ftp::Received DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
                      int64_t serverSize, WorkerControl& control) {
   std::string osPath = platform::ToOsPath(directory + name);
   int64_t partial = ArchiveFile::ExistingLength(osPath);
   DownloadStart start = PlanDownload(serverSize, partial);
-  if (start == DownloadStart::kComplete) return;
+  if (start == DownloadStart::kComplete) return ftp::Received{partial, 0};
   if (serverSize >= 0) CheckFreeSpace(name, directory, serverSize, partial);
   ArchiveFile file(osPath, control);
   if (start == DownloadStart::kWhole && partial > 0) {
     if (serverSize >= 0)
-      std::fprintf(stderr, "update: %s is longer than the file server's (%lld bytes); fetched anew\n", name.c_str(),
-                   static_cast<long long>(serverSize));
+      update_log::Write("download", update_log::Shown(name) + " is longer than the file server's (" +
+                                        std::to_string(serverSize) + " bytes); fetched anew");
     file.Discard();
   }
-  ftp.Download(name, file);
-  if (serverSize < 0) return;
+  ftp::Received received = ftp.Download(name, file);
+  if (serverSize < 0) return received;
   int64_t length = file.Length();
-  if (length == serverSize) return;
+  if (length == serverSize) return received;
   file.Close();
   // The bytes are wrong whatever they are: kept, they would be continued
   // or installed on the next run.

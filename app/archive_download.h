@@ -34,8 +34,9 @@ inline constexpr int64_t kFreeSpaceMargin = 1024 * 1024;
 // (internal path, ending in "\") under the same name, with the checks
 // above; serverSize is the server's SIZE, negative when it gave no number.
 // Throws an ftp::EFtpError when the download fails; ftp::EFtpStopped once
-// the worker is stopped, after which nothing more is written.
-void DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
+// the worker is stopped, after which nothing more is written. Returns what
+// came: nothing for an archive that was complete already.
+ftp::Received DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
                      int64_t serverSize, WorkerControl& control);
 
 }  // namespace app

@@ -83,6 +83,7 @@ void TformUpdate::FormClose() {
     std::string directory = platform::GetCurrentDir();
     std::string program =
         platform::FindFileIgnoringCase(directory, kMainProgramFile).value_or(directory + "\\" + kMainProgramFile);
+    relaunched_ = true;
     services_.mainProgram->Start(program);
   }
 }

@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -8,7 +9,9 @@
 #include "app/install_journal.h"
 #include "app/installation_paths.h"
 #include "app/run_lock.h"
+#include "app/settings.h"
 #include "app/texts.h"
+#include "app/update_log.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 
@@ -18,14 +21,51 @@ bool IsRunMode(const std::vector<std::string>& parameters) {
   return !parameters.empty() && (parameters[0] == "0" || parameters[0] == "1");
 }
 
+namespace {
+
+// The support log of this run, from its start to its end, also when the
+// run ends early.
+class LoggedRun {
+ public:
+  LoggedRun(const std::string& installDir, const std::string& runMode) : started_(std::chrono::steady_clock::now()) {
+    update_log::Start(installDir, LoadSettings(installDir).logEnabled);
+    update_log::Write("start", "mode " + runMode + (runMode == "1" ? " (interactive)" : " (silent)") +
+                                   ", version " UPDATER_VERSION ", in " + platform::ToOsPath(installDir));
+  }
+  ~LoggedRun() {
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started_;
+    char total[32];
+    std::snprintf(total, sizeof total, "%.1f s", seconds.count());
+    update_log::Write("end", "status " + (status_.empty() ? std::string("(none)") : update_log::Shown(status_)) +
+                                 ", relaunch " + (relaunched_ ? "yes" : "no") + ", " + total);
+    update_log::Stop();
+  }
+  LoggedRun(const LoggedRun&) = delete;
+  LoggedRun& operator=(const LoggedRun&) = delete;
+
+  void Ended(const TformUpdate& form) {
+    status_ = form.Status();
+    relaunched_ = form.Relaunched();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point started_;
+  std::string status_;
+  bool relaunched_ = false;
+};
+
+}  // namespace
+
 int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices& services) {
   if (!IsRunMode(parameters)) return 0;
   std::string installDir = InstallDirOf(platform::GetCurrentDir());
   // One run at a time: a second one ends at once, without relaunching the
   // main program, and says so only when somebody watches.
   TRunLock lock;
-  if (lock.Take(installDir) == TRunLock::Outcome::kHeldElsewhere) {
-    std::fprintf(stderr, "update: another run of the updater is working in this installation\n");
+  TRunLock::Outcome locked = lock.Take(installDir);
+  LoggedRun logged(installDir, parameters[0]);
+  if (locked == TRunLock::Outcome::kHeldElsewhere) {
+    ReportFailure("another run of the updater is working in this installation");
     if (parameters[0] == "1")
       services.messages->Show(texts::kMsgAlreadyRunning, texts::kApplicationTitle, platform::MB_OK, nullptr);
     return 0;
@@ -53,6 +93,7 @@ int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices
     if (parameters[0] == "1") form->show();
     QApplication::exec();
   }
+  logged.Ended(*form);
   form.reset();
   return 0;
 }

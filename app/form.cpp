@@ -19,6 +19,7 @@
 #include "app/qt_text.h"
 #include "app/request_lines.h"
 #include "app/texts.h"
+#include "app/update_log.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 
@@ -98,6 +99,7 @@ void TformUpdate::FormCreate() {
   if (plan.mode == 0) {
     // The host library's own text is the message; the close handlers do not
     // run, so the main program is not started again.
+    ReportFailure("the host library gives no update (mode 0): " + update_log::Shown(plan.requestText));
     showDialgOrnot(plan.requestText, texts::kCaptionUpdateFailed);
     TerminateApplication();
     return;
@@ -118,8 +120,8 @@ void TformUpdate::FormCreate() {
         connectFTP();
       } catch (const std::exception& error) {
         // Whatever went wrong, the user is told the same: the file server
-        // cannot be reached. The reason goes to standard error.
-        std::fprintf(stderr, "update: %s\n", error.what());
+        // cannot be reached. The reason goes to standard error and the log.
+        ReportFailure(error.what());
         ReportFileServerFailure();
       }
       break;

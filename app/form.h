@@ -78,6 +78,8 @@ class TformUpdate : public QWidget {
   // (and so without the relaunch).
   void TerminateApplication();
   bool ApplicationTerminated() const { return terminated_; }
+  // Closing started the main program again.
+  bool Relaunched() const { return relaunched_; }
 
   // The failure paths the servers' steps share: the status line, the
   // message, then the form closes.
@@ -156,6 +158,7 @@ class TformUpdate : public QWidget {
   bool closeRequestedWhileAsking_ = false;
   bool placed_ = false;
   bool installing_ = false;
+  bool relaunched_ = false;
   // The progress bar's last position update from the worker (worker only).
   int64_t lastWorkUpdate_ = 0;
 };

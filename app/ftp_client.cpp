@@ -276,7 +276,7 @@ void TFtpClient::SendData(const char* data, size_t size) {
   }
 }
 
-void TFtpClient::Upload(const std::string& localOsPath, const std::string& remoteName) {
+int64_t TFtpClient::Upload(const std::string& localOsPath, const std::string& remoteName) {
   Descriptor file(::open(localOsPath.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0)
@@ -299,6 +299,7 @@ void TFtpClient::Upload(const std::string& localOsPath, const std::string& remot
   CloseData();
   FinishTransfer("STOR");
   if (progress_.end) progress_.end();
+  return moved;
 }
 
 std::vector<std::string> TFtpClient::List() {
@@ -332,7 +333,7 @@ bool TFtpClient::ServerRestarts() {
   return restarts_ == 1;
 }
 
-void TFtpClient::Download(const std::string& name, DownloadTarget& target) {
+Received TFtpClient::Download(const std::string& name, DownloadTarget& target) {
   int64_t offset = 0;
   if (ServerRestarts())
     offset = target.Length();
@@ -353,6 +354,7 @@ void TFtpClient::Download(const std::string& name, DownloadTarget& target) {
   CloseData();
   FinishTransfer("RETR");
   if (progress_.end) progress_.end();
+  return Received{offset, moved};
 }
 
 }  // namespace app::ftp

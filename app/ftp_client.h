@@ -63,6 +63,13 @@ struct Progress {
   std::function<void()> end;
 };
 
+// What a download brought: the offset the server restarted at (0 for a
+// whole file) and the bytes that came after it.
+struct Received {
+  int64_t restartedAt = 0;
+  int64_t bytes = 0;
+};
+
 // Where a download's bytes go.
 class DownloadTarget {
  public:
@@ -97,10 +104,12 @@ class TFtpClient {
   // before the transfer type and the system query.
   void Connect(const Account& account, const std::function<void()>& afterLogin);
   int64_t Size(const std::string& name);
-  void Upload(const std::string& localOsPath, const std::string& remoteName);
+  // Returns the bytes sent.
+  int64_t Upload(const std::string& localOsPath, const std::string& remoteName);
   void ChangeDir(const std::string& path);
   std::vector<std::string> List();
-  void Download(const std::string& name, DownloadTarget& target);
+  // Returns where the server restarted and the bytes received.
+  Received Download(const std::string& name, DownloadTarget& target);
   void Disconnect();
 
   // Breaks every blocked read and write and makes every later one fail;

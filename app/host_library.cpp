@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/update_log.h"
 #include "platform/paths.h"
 
 namespace app {
@@ -15,7 +16,7 @@ std::string Copy(const char* text) { return text != nullptr ? std::string(text) 
 
 HostLibrary::HostLibrary(const std::string& path) : library_(path) {
   if (!library_.Loaded())
-    std::fprintf(stderr, "update: the host library cannot be loaded: %s\n", library_.Error().c_str());
+    ReportFailure("the host library cannot be loaded: " + library_.Error());
 }
 
 UpdatePlan HostLibrary::beforeUpdate() const {

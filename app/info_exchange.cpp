@@ -11,6 +11,7 @@
 #include "app/host_library.h"
 #include "app/qt_text.h"
 #include "app/texts.h"
+#include "app/update_log.h"
 
 namespace app {
 
@@ -77,7 +78,8 @@ class ReplyCollector : public QObject {
 
   void Fail(const std::string& reason) {
     if (finished_) return;
-    std::fprintf(stderr, "update: the update-information exchange failed: %s\n", reason.c_str());
+    ReportFailure("the update-information exchange with " + update_log::Shown(form_.Settings.infoHost) + ":" +
+                  std::to_string(form_.Settings.infoPort) + " failed: " + reason);
     End([form = &form_] { form->socketClient1Error(); });
   }
 
@@ -124,9 +126,12 @@ void TformUpdate::socketClient1Read(const std::string& reply) {
     // Without the library or the export the list stays as it is, empty.
     if (library.Loaded()) DownloadList.SetText(library.afterSocketRead(reply));
   }
+  update_log::Write("exchange", "server " + update_log::Shown(Settings.infoHost) + ":" +
+                                   std::to_string(Settings.infoPort) + ", reply " + std::to_string(reply.size()) +
+                                   " bytes, " + std::to_string(DownloadList.Count()) + " archives");
   if (DownloadList.Count() > kMaxArchiveNames) {
-    std::fprintf(stderr, "update: the update-information reply names %d archives, more than %d\n",
-                 DownloadList.Count(), kMaxArchiveNames);
+    ReportFailure("the update-information reply names " + std::to_string(DownloadList.Count()) +
+                  " archives, more than " + std::to_string(kMaxArchiveNames));
     DownloadList.Clear();
     socketClient1Error();
     return;
@@ -139,7 +144,7 @@ void TformUpdate::socketClient1Read(const std::string& reply) {
   try {
     connectFTP();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "update: %s\n", error.what());
+    ReportFailure(error.what());
     ReportFileServerFailure();
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/installation_paths.h"
+#include "app/update_log.h"
 #include "platform/durable_files.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -38,7 +39,7 @@ constexpr size_t kDigestDigits = 8;
 constexpr int32_t kRestorableBits = 0777;
 
 // what is GBK (it names internal paths).
-void Report(const std::string& what) { std::fprintf(stderr, "update: %s\n", platform::GbkToUtf8(what).c_str()); }
+void Report(const std::string& what) { ReportFailure(platform::GbkToUtf8(what)); }
 
 uint32_t Digest(std::string_view bytes) {
   return ~zip::UpdateCrcRegister(~0u, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

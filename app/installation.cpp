@@ -1,6 +1,10 @@
 // The installation step: on the ticks of tmr1, once the worker has ended,
 // the downloaded archives are installed over the installation directory.
 //
+// With a public key in update.ini, every archive's signature is checked
+// first (app/run_verification.h); one that fails refuses the whole run
+// before anything happens, reported as an installation that failed.
+//
 // The archives of a run install together or not at all (app/run_installation.h):
 // an archive that cannot be opened, data that end early, a full disk or any
 // entry that does not pass puts back everything the run changed, the update
@@ -11,7 +15,9 @@
 #include "app/form.h"
 #include "app/host_library.h"
 #include "app/run_installation.h"
+#include "app/run_verification.h"
 #include "app/texts.h"
+#include "app/update_log.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -48,9 +54,19 @@ void TformUpdate::Install() {
   // user close may start anything else meanwhile.
   installing_ = true;
   setEnabled(false);
+  // Before anything with a side effect: the question, ending the main
+  // program, the backup, the first extraction.
+  const std::vector<std::string> archives(DownloadList.begin(), DownloadList.end());
+  TRunVerification signatures(Settings.publicKey, UpdateFileDir);
+  if (!signatures.Verify(archives)) {
+    ReportUpdateFailed();
+    FinishInstallation();
+    return;
+  }
   if (!PrepareInstallation()) return;
 
   if (InstallArchives()) {
+    signatures.Installed(archives);
     bool updated = false;
     {
       HostLibrary library(services_.hostLibraryPath(InstallDir));
@@ -60,6 +76,7 @@ void TformUpdate::Install() {
       SetStatus(texts::kStatusUpdated);
       showDialgOrnot(texts::kMsgUpdated, texts::kCaptionUpdated);
     } else {
+      ReportFailure("the host library's afterUpdate reported a failure");
       ReportUpdateFailed();
     }
   } else {
@@ -94,6 +111,7 @@ bool TformUpdate::PrepareInstallation() {
     backup = library.imp_or_exp(kExportBackup);
   }
   if (backup != kBackupSucceeded) {
+    ReportFailure("the host library's backup (imp_or_exp) failed with " + std::to_string(backup));
     showDialgOrnot(texts::kMsgBackupFailed, texts::kCaptionUpdateFailed);
     // Ends without closing the form: no relaunch, nothing installed.
     TerminateApplication();

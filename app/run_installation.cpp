@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/install_journal.h"
+#include "app/update_log.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -17,7 +18,7 @@ namespace app {
 
 namespace {
 
-void Report(const std::string& utf8) { std::fprintf(stderr, "update: %s\n", utf8.c_str()); }
+void Report(const std::string& utf8) { ReportFailure(utf8); }
 
 // The reason of an entry that did not pass, as the engine kept it.
 InstallFailure EntryFailure(const zip::TZipExtractor& extractor) {
@@ -125,6 +126,8 @@ class TRunInstallation::ArchiveRun {
     } catch (const std::exception& error) {
       Add(CurrentEntry(), error.what(), SourceOf(error));
     }
+    update_log::Write("install", update_log::Shown(name_) + ", " + std::to_string(planned_) + " entries, " +
+                                     (failures_.empty() ? "every one passed" : "failed"));
     return std::move(failures_);
   }
 
@@ -262,6 +265,7 @@ bool TRunInstallation::Install(const std::vector<std::string>& archives) {
   }
   // Installed: from here on nothing is put back.
   journal.Drop();
+  update_log::Write("install", std::to_string(archives.size()) + " archives installed");
   for (const std::string& name : archives) platform::DeleteFile(updateFileDir_ + name);  // one left is only disk space
   return true;
 }
@@ -279,7 +283,7 @@ void TRunInstallation::Fail(std::vector<InstallFailure> failures, const std::str
   // Fetched whole by the next run; one that this machine could not take is
   // kept for it.
   if (ownBytes && platform::DeleteFile(archivePath))
-    Report(archive + " is deleted, to be fetched whole by the next run");
+    update_log::Say("install", archive + " is deleted, to be fetched whole by the next run");
 }
 
 }  // namespace app

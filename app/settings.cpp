@@ -2,6 +2,8 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include "platform/encoding.h"
 #include "platform/paths.h"
@@ -12,6 +14,15 @@ namespace {
 
 void ReadText(const QSettings& ini, const char* key, std::string& value) {
   if (ini.contains(key)) value = platform::Utf8ToGbk(ini.value(key).toString().toStdString());
+}
+
+// A value that must never read as empty by mistake: an unquoted "," makes
+// a list, which is joined back as it was written.
+void ReadWholeText(const QSettings& ini, const char* key, std::string& value) {
+  if (!ini.contains(key)) return;
+  QVariant read = ini.value(key);
+  QString text = read.typeId() == QMetaType::QStringList ? read.toStringList().join(',') : read.toString();
+  value = platform::Utf8ToGbk(text.toStdString());
 }
 
 // A number from low to high; anything else keeps the value it has.
@@ -45,6 +56,12 @@ UpdateSettings LoadSettings(const std::string& installDir) {
   ReadText(ini, "ftp/user", settings.ftpUser);
   ReadText(ini, "ftp/password", settings.ftpPassword);
   ReadNumber(ini, "ftp/timeout", 1, kMaxTimeout, settings.ftpTimeoutSeconds);
+  int log = settings.logEnabled ? 1 : 0;
+  ReadNumber(ini, "log/enabled", 0, 1, log);
+  settings.logEnabled = log != 0;
+
+  // Set but malformed, it refuses every archive; it never counts as none.
+  ReadWholeText(ini, "security/public_key", settings.publicKey);
   return settings;
 }
 

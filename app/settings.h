@@ -12,6 +12,10 @@
 //   user=anonymous
 //   password=
 //   timeout=60
+//   [log]
+//   enabled=1
+//   [security]
+//   public_key=RWQ...
 //
 // token is the request's first line, 17 ASCII characters agreed with the
 // update-information server; [info] timeout is how many seconds the whole
@@ -19,7 +23,11 @@
 // counts as a socket error, however the bytes trickle. [ftp] timeout is how
 // many seconds any read or write on the file server's connections may wait
 // for a byte before the connection counts as broken (connecting has its own
-// 30 seconds). The password is never written to a log or shown.
+// 30 seconds). [log] enabled=0 turns the support log off. The password is
+// never written to a log or shown.
+// public_key is the key line of the vendor's minisign.pub (base64, starting
+// with "RW"): when set, every archive must carry its minisign signature
+// (app/run_verification.h); empty, nothing is signed or checked.
 // Values follow QSettings' INI rules: "\" is written "\\" and '"' is
 // written '\"', and a value holding ";" or "," goes in double quotes
 // (unquoted, ";" starts a comment and "," makes a list, which reads as empty).
@@ -40,6 +48,8 @@ struct UpdateSettings {
   std::string ftpUser = "anonymous";
   std::string ftpPassword;
   int ftpTimeoutSeconds = 60;
+  bool logEnabled = true;
+  std::string publicKey;  // empty: archives are not signed
 };
 
 // Reads installDir + "update.ini" (internal path). Texts come back in GBK. A

@@ -13,8 +13,10 @@
 #include "app/archive_download.h"
 #include "app/form.h"
 #include "app/host_library.h"
+#include "app/signature_fetch.h"
 #include "app/texts.h"
 #include "app/transfer_names.h"
+#include "app/update_log.h"
 #include "platform/paths.h"
 #include "platform/printable.h"
 #include "platform/ui_hooks.h"
@@ -28,6 +30,15 @@ constexpr auto kWorkInterval = std::chrono::milliseconds(50);
 constexpr char kDownloadDir[] = "/download/";
 
 int ToBar(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX)); }
+
+// The time one transfer takes, for the log.
+class Stopwatch {
+ public:
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 // A message box on the user-interface thread that the worker waits for;
 // false when the worker was stopped meanwhile (the box is then not shown, or
@@ -87,12 +98,13 @@ class Transfer {
     for (int i = 0; i < form_.UploadList.Count(); ++i) {
       const std::string& name = form_.UploadList[i];
       if (std::string refusal = UploadRefusal(name, form_.InstallDir); !refusal.empty()) {
-        std::fprintf(stderr, "update: the upload \"%s\" is refused: %s\n", platform::PrintableGbk(name).c_str(),
-                     refusal.c_str());
+        update_log::Say("upload", "the upload \"" + update_log::Shown(name) + "\" is refused: " + refusal);
         continue;
       }
       Begin(i + 1, name);
-      ftp_.Upload(platform::ToOsPath(name), name);
+      Stopwatch watch;
+      int64_t sent = ftp_.Upload(platform::ToOsPath(name), name);
+      update_log::Write("upload", update_log::TransferDetails(name, sent, 0, watch.Seconds()));
     }
   }
 
@@ -103,14 +115,31 @@ class Transfer {
 
   bool ArchivesListed(const std::vector<std::string>& listing) {
     for (const std::string& name : form_.DownloadList) {
-      if (ListingHas(listing, name) && IsPlainFileName(name)) continue;
-      std::fprintf(stderr, "update: the archive \"%s\" is not on the file server, or its name is refused\n",
-                   platform::PrintableGbk(name).c_str());
+      if (ListingHas(listing, name) && IsPlainFileName(name) && SignatureListed(listing, name)) continue;
+      ReportFailure("the archive \"" + update_log::Shown(name) + "\"" + (Signed() ? " or its signature" : "") +
+                    " is not on the file server, or its name is refused");
       if (form_.ParamStr(1) == "1")
         TellAndWait(form_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
       return false;
     }
     return true;
+  }
+
+  // With a public key, every archive comes with its signature, and no
+  // archive may bear a signature's name.
+  bool Signed() const { return !form_.Settings.publicKey.empty(); }
+  bool SignatureListed(const std::vector<std::string>& listing, const std::string& name) const {
+    return !Signed() || (!IsSignatureName(name) && ListingHas(listing, SignatureNameOf(name)));
+  }
+
+  // Right after its archive; it counts in neither the status line's
+  // numbers, DownloadedCount nor downloadsuc, and the bar stays where the
+  // archive left it.
+  void FetchSignatureOf(const std::string& name) {
+    Checkpoint();
+    form_.CurrentFile.clear();
+    form_.CurrentFileSize = 0;
+    FetchSignature(ftp_, control_, form_.UpdateFileDir, name);
   }
 
   void DownloadAll() {
@@ -119,7 +148,11 @@ class Transfer {
     for (int i = 0; i < form_.DownloadList.Count(); ++i) {
       const std::string& name = form_.DownloadList[i];
       int64_t size = Begin(uploads + i + 1, name);
-      DownloadArchive(ftp_, name, form_.UpdateFileDir, size, control_);
+      Stopwatch watch;
+      ftp::Received received = DownloadArchive(ftp_, name, form_.UpdateFileDir, size, control_);
+      update_log::Write("download",
+                        update_log::TransferDetails(name, received.bytes, received.restartedAt, watch.Seconds()));
+      if (Signed()) FetchSignatureOf(name);
       ++form_.DownloadedCount;
       Step([&] { library.downloadsuc(ArchiveStem(name)); });
     }
@@ -144,8 +177,14 @@ void FtpFileServer::Connect(TformUpdate& form) {
   form.SetStatus(texts::kStatusConnectingFileServer);
   ftp::Account account{form.Settings.ftpHost, form.Settings.ftpPort, form.Settings.ftpUser,
                        form.Settings.ftpPassword, form.Settings.ftpTimeoutSeconds};
+  // Server and user name go to the log, never the password.
+  const std::string server = update_log::Shown(account.host) + ":" + std::to_string(account.port);
+  update_log::Write("connect", "server " + server + ", user " + update_log::Shown(account.user));
   try {
-    form.idftp1.Connect(account, [&form] { form.idftp1AfterClientLogin(); });
+    form.idftp1.Connect(account, [&form, &server, &account] {
+      update_log::Write("login", "server " + server + ", user " + update_log::Shown(account.user));
+      form.idftp1AfterClientLogin();
+    });
   } catch (...) {
     form.idftp1.Disconnect();
     throw;
@@ -176,7 +215,7 @@ void transferWorker(WorkerControl& control) {
     Transfer(form, control).Run();
   } catch (const std::exception& error) {
     if (!control.StopRequested()) {
-      std::fprintf(stderr, "update: the file-server transfer failed: %s\n", error.what());
+      ReportFailure(std::string("the file-server transfer failed: ") + error.what());
       if (form.RunMode == "1")
         TellAndWait(form, control, texts::kMsgFileServerFailed, texts::kCaptionDownloadFailed,
                     platform::MB_OK | platform::MB_ICONINFORMATION);

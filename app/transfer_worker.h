@@ -7,6 +7,8 @@
 // UpdateFileDir (continuing a partial file where the server restarts, with
 // the length checks of app/archive_download.h),
 // reports each with downloadsuc, disconnects and sets TransferDone, last.
+// With a public key in update.ini, each archive's signature must be listed
+// too and is fetched whole right after it (app/signature_fetch.h).
 //
 // Any other failure (an error reply, a broken connection, a local file that
 // cannot be read or written, a missing UpdateFileDir) ends the worker with

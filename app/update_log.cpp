@@ -50,14 +50,18 @@ void Write(const std::string& event, const std::string& details) {
 
 std::string Shown(const std::string& gbk) { return platform::PrintableGbk(gbk); }
 
-}  // namespace app::update_log
-
-namespace app {
-
-void ReportFailure(const std::string& text) {
-  std::string shown = platform::Printable(text);
-  std::fprintf(stderr, "update: %s\n", shown.c_str());
-  update_log::Write("failure", shown);
+std::string TransferDetails(const std::string& gbkName, int64_t bytes, int64_t resumedFrom, double seconds) {
+  char figures[128];
+  std::snprintf(figures, sizeof figures, ", %lld bytes, resumed from %lld, %.2f s, %.1f KB/s",
+                static_cast<long long>(bytes), static_cast<long long>(resumedFrom), seconds,
+                seconds > 0 ? static_cast<double>(bytes) / 1024.0 / seconds : 0.0);
+  return Shown(gbkName) + figures;
 }
 
-}  // namespace app
+void Say(const std::string& event, const std::string& text) {
+  std::string shown = platform::Printable(text);
+  std::fprintf(stderr, "update: %s\n", shown.c_str());
+  Write(event, shown);
+}
+
+}  // namespace app::update_log

@@ -10,6 +10,7 @@
 // archives' reach; past 1 MB it is rotated, keeping update.log.1.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace app {
@@ -29,10 +30,17 @@ void Write(const std::string& event, const std::string& details);
 // A name or text of the program's own code page, made fit for a line.
 std::string Shown(const std::string& gbk);
 
+// The details of one upload or download: "NAME, BYTES bytes, resumed from
+// OFFSET, SECONDS s, RATE KB/s".
+std::string TransferDetails(const std::string& gbkName, int64_t bytes, int64_t resumedFrom, double seconds);
+
+// Said on standard error ("update: " and text) and logged as an event line
+// with the same text (UTF-8).
+void Say(const std::string& event, const std::string& text);
+
 }  // namespace update_log
 
-// A failure: said on standard error ("update: " and text) and logged as a
-// failure line with the same reason (text UTF-8).
-void ReportFailure(const std::string& text);
+// A failure with its reason, on standard error and in the log.
+inline void ReportFailure(const std::string& text) { update_log::Say("failure", text); }
 
 }  // namespace app

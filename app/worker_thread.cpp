@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/update_log.h"
+
 namespace app {
 
 bool WorkerControl::Checkpoint() {
@@ -59,9 +61,9 @@ TWorkerThread::TWorkerThread(Job job, bool paused) {
     try {
       job(control_);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "update: the transfer worker ended with an error: %s\n", error.what());
+      ReportFailure(std::string("the transfer worker ended with an error: ") + error.what());
     } catch (...) {
-      std::fprintf(stderr, "update: the transfer worker ended with an unknown error\n");
+      ReportFailure("the transfer worker ended with an unknown error");
     }
     std::lock_guard lock(control_.mutex_);
     finished_ = true;

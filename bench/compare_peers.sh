@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times zip-extract (release build; with one thread, and with its default
-# number of threads) against Info-ZIP unzip, bsdtar, 7-Zip and
-# Python's zipfile extracting the same archives, and measures each one's peak
-# memory.
+# number of threads; with its default inflater, ISA-L where the build has
+# it, and with zlib, the updater's) against Info-ZIP unzip, bsdtar, 7-Zip
+# and Python's zipfile extracting the same archives, and measures each
+# one's peak memory.
 #
 #   bench/compare_peers.sh            # RUNS=10 timed runs per tool and archive
 #   RUNS=20 BENCH_DIR=/tmp/x bench/compare_peers.sh
@@ -36,11 +37,13 @@ out="$work/out"
 artifacts=$PWD/build/artifacts
 mkdir -p "$artifacts"
 
-tools=(zip-extract-1 zip-extract unzip bsdtar 7zz python-zipfile)
+tools=(zip-extract-1 zip-extract zip-extract-zlib-1 zip-extract-zlib unzip bsdtar 7zz python-zipfile)
 command_for() {  # tool archive
   case $1 in
     zip-extract-1) echo "$zip_extract -q --threads 1 $2 $out" ;;
     zip-extract) echo "$zip_extract -q $2 $out" ;;
+    zip-extract-zlib-1) echo "$zip_extract -q --threads 1 --inflater zlib $2 $out" ;;
+    zip-extract-zlib) echo "$zip_extract -q --inflater zlib $2 $out" ;;
     unzip) echo "unzip -q -o $2 -d $out" ;;
     bsdtar) echo "bsdtar -xf $2 -C $out" ;;
     7zz) echo "7zz x -y -bso0 -bsp0 -o$out $2" ;;
@@ -48,6 +51,8 @@ command_for() {  # tool archive
   esac
 }
 
+# Other work on the machine shows in every figure: the load is kept with them.
+load_before=$(uptime)
 for set in deflated stored small; do
   archive="$work/$set.zip"
   args=()
@@ -69,12 +74,13 @@ for set in deflated stored small; do
 done
 rm -rf "$out"
 
-/usr/bin/python3 - "$work" "${tools[@]}" <<'PY' | tee "$artifacts/peers.txt"
+INFLATER=$("$zip_extract" --version | sed 's/.*inflater //') LOAD_BEFORE=$load_before LOAD_AFTER=$(uptime) \
+  /usr/bin/python3 - "$work" "${tools[@]}" <<'PY' | tee "$artifacts/peers.txt"
 import glob, json, os, re, statistics, sys
 work, tools = sys.argv[1], sys.argv[2:]
 chart = open("%s/chart.dat" % work, "w")
 chart.write("archive " + " ".join(tools) + "\n")
-print("%-13s %-14s %10s %10s %10s %12s" % ("archive", "tool", "median s", "min s", "ratio", "peak RSS MB"))
+print("%-13s %-18s %10s %10s %10s %12s" % ("archive", "tool", "median s", "min s", "ratio", "peak RSS MB"))
 for name in ("deflated", "stored", "small"):
     times = {t: [] for t in tools}
     for path in glob.glob("%s/%s.round*.json" % (work, name)):
@@ -88,10 +94,13 @@ for name in ("deflated", "stored", "small"):
         text = open("%s/%s.%s.time" % (work, name, t)).read()
         rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024
         ratio = "%.2f" % (medians[t] / best_peer) if t in ours else ""
-        print("%-13s %-14s %10.3f %10.3f %10s %12.1f" % (name + ".zip", t, medians[t], min(times[t]), ratio, rss))
+        print("%-13s %-18s %10.3f %10.3f %10s %12.1f" % (name + ".zip", t, medians[t], min(times[t]), ratio, rss))
 print("%d timed runs per tool and archive, interleaved; ratio: zip-extract's median /" % len(times[tools[0]]))
 print("zip-extract-1: --threads 1; zip-extract: the default, %d threads here" % min(8, os.sysconf("SC_NPROCESSORS_ONLN")))
+print("with the default inflater (%s); -zlib: --inflater zlib" % os.environ["INFLATER"])
 print("the fastest peer's median (<= 1.00: as fast or faster)")
+print("load average before: %s" % os.environ["LOAD_BEFORE"].split("load average: ")[1])
+print("load average after:  %s" % os.environ["LOAD_AFTER"].split("load average: ")[1])
 PY
 
 # Medians as bars, one group per archive.

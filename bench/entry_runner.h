@@ -22,11 +22,13 @@ inline const std::string& Plain(bool text) {
   return text ? kText : kNoise;
 }
 
+// inflater: what deflated entries are inflated with (nullptr: zlib).
 inline void RunEntry(benchmark::State& state, const std::string& data, uint16_t method, uint16_t flags,
-                     void (*routine)(zip::TDecompressState&)) {
+                     void (*routine)(zip::TDecompressState&), zip::TInflaterMaker inflater = nullptr) {
   testing_support::MemoryHost host(data);
   testing_support::NullStream out;
   zip::TDecompressState decoder(host);
+  decoder.Inflater = inflater;
   for (auto _ : state) {
     host.archive.SetPosition(0);
     host.entry.CompressionMethod = method;

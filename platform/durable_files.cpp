@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -86,6 +88,22 @@ bool RemoveEmptyDir(const std::string& name) { return ::rmdir(ToOsPath(name).c_s
 bool AppendDurably(const std::string& name, const std::string& bytes) {
   Descriptor file(::open(ToOsPath(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   return file.get() >= 0 && WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+}
+
+bool ReplaceDurably(const std::string& name, const std::string& bytes) {
+  std::string folder = ExtractFilePath(name);
+  std::string temporary;
+  try {
+    temporary = CreateUniqueFile(folder);
+  } catch (const EFCreateError&) {
+    return false;  // the folder takes no new file: name stays as it was
+  }
+  if (AppendDurably(temporary, bytes) && RenameFile(temporary, name)) {
+    SyncToDisk(folder);  // the rename is done; a flush that fails only delays it
+    return true;
+  }
+  DeleteFile(temporary);
+  return false;
 }
 
 bool SyncToDisk(const std::string& name) {

@@ -29,6 +29,12 @@ bool RemoveEmptyDir(const std::string& name);
 // before returning.
 bool AppendDurably(const std::string& name, const std::string& bytes);
 
+// Gives the file name the content bytes in one step: a new file beside it
+// (a name of CreateUniqueFile's) is written, flushed and renamed over it, so
+// that a reader finds the old content or the new one, never a part. False
+// when that fails; name is then as it was.
+bool ReplaceDurably(const std::string& name, const std::string& bytes);
+
 // Flushes a file or a directory (its entries: names created, renamed or
 // removed in it) to disk.
 bool SyncToDisk(const std::string& name);

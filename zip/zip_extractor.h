@@ -19,6 +19,7 @@
 #include "platform/persistent.h"
 #include "platform/stream.h"
 #include "platform/string_list.h"
+#include "zip/decode/inflater.h"
 #include "zip/records/end_central.h"
 #include "zip/records/sorted_zip.h"
 #include "zip/records/zip_header_info.h"
@@ -284,6 +285,10 @@ class TZipExtractor : public platform::TPersistent {
   std::function<bool(int32_t index, const TZipHeaderInfo& entry)> SelectEntry;
   bool RetainAttributes = true;
   bool ReplaceReadOnly = false;
+  // Makes the decoder of deflated entries; nullptr, the default, inflates
+  // with zlib (what the updater does). zip-extract gives ISA-L's
+  // (zip/decode/isal_inflater.h) where the build has it.
+  TInflaterMaker Inflater = nullptr;
   // FlushFilesOnClose (above) is given to every extracted file as well.
 
   // Why the entry that just failed did (see TEntryFailure): set before its

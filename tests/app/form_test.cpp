@@ -169,6 +169,28 @@ class FormTest : public QObject {
     QCOMPARE(read, values);
   }
 
+  // [security] public_key as written; a value that is set never reads as
+  // empty, so that a damaged key refuses the archives instead of turning
+  // the check off.
+  void PublicKeySetting_data() {
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("key");
+    const QString line = "RWSU8Rjvvoi+EUIkr2/AB/Dh9j6VcwRCoQkTBLr2De4rn1DCpUzps3Pw";
+    QTest::newRow("no [security]: no key") << "[ftp]\nport=21\n" << "";
+    QTest::newRow("empty: no key") << "[security]\npublic_key=\n" << "";
+    QTest::newRow("the key line of minisign.pub") << "[security]\npublic_key=" + line + "\n" << line;
+    QTest::newRow("spaces around") << "[security]\npublic_key=  " + line + "  \n" << line;
+    QTest::newRow("an unquoted comma is kept") << "[security]\npublic_key=RW,x\n" << "RW,x";
+  }
+
+  void PublicKeySetting() {
+    QFETCH(QString, ini);
+    QFETCH(QString, key);
+    InstallationDir install;
+    WriteFile(install.Path("update.ini"), ini.toStdString());
+    QCOMPARE(QString::fromStdString(LoadSettings(install.Dir().Internal() + "\\").publicKey), key);
+  }
+
   void Window() {
     Scripted scripted;
     TformUpdate form(scripted.Services(), {"1"});

@@ -9,6 +9,7 @@
 
 #include "tests/app/servers.h"
 #include "tests/app/update_run.h"
+#include "tests/app/whole_update.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 
@@ -20,53 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
 const QString kQuestion = "程序退出\t更新下载完成，是否立即退出重启程序安装更新？\t24";
-
-// An archive as the product's archives are made, on Windows: no Unix
-// permission bits, the archive attribute, names in UTF-8 with their flag
-// (Python's zipfile).
-std::string ZippedOnWindows(const Files& files) {
-  testing_support::ScratchDir dir;
-  std::string script = "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n";
-  int i = 0;
-  for (const auto& [name, content] : files) {
-    std::string source = dir / ("f" + std::to_string(i++));
-    WriteFile(source, content);
-    script += "    info = zipfile.ZipInfo('" + name + "', (2024, 5, 6, 7, 8, 10))\n"
-              "    info.create_system = 0\n    info.external_attr = 0x20\n"
-              "    info.compress_type = zipfile.ZIP_DEFLATED\n"
-              "    z.writestr(info, open('" + source + "', 'rb').read())\n";
-  }
-  WriteFile(dir / "make.py", script);
-  auto made = testing_support::RunCommand("/usr/bin/python3 make.py a.zip", dir.Path());
-  if (made.exitCode != 0) qWarning("python3 failed: %s", made.output.c_str());
-  return ReadFile(dir / "a.zip");
-}
-
-std::string Read(const Installation& at, const std::string& name) { return at.install.Read(name); }
-
-// The servers of one update: the update-information server names the
-// archives, the file server holds them.
-struct Servers {
-  explicit Servers(const std::vector<std::pair<std::string, std::string>>& archives,
-                   const FtpServerOptions& options = {})
-      : ftp(options), info(Names(archives)) {
-    for (const auto& [name, bytes] : archives) ftp.PutArchive(name, bytes);
-  }
-  static std::string Names(const std::vector<std::pair<std::string, std::string>>& archives) {
-    std::string names;
-    for (const auto& archive : archives) names += archive.first + "\r\n";
-    return names;
-  }
-  std::string Ini() const { return info.IniSection() + ftp.IniSection(); }
-  FtpServer ftp;
-  InfoServer info;
-};
-
-bool SaysStatus(const Run& run, const std::string& status) {
-  return run.output.find("status: " + status + "\n") != std::string::npos;
-}
 
 }  // namespace
 

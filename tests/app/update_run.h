@@ -19,6 +19,8 @@ namespace app_testing {
 inline constexpr char kRunLimit[] = "60";  // seconds; a run takes one or two
 // The box an interactive run shows when the update failed.
 inline const QString kUpdateFailed = "更新失败\t更新失败，请稍后再试！\t40";
+// The box an interactive run shows when the update installed.
+inline const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 

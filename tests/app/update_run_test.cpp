@@ -57,7 +57,6 @@ struct InteractiveForm {
   std::unique_ptr<TformUpdate> form;
 };
 
-const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
 // What standard error says when an installation was tried and failed.
 const char kNotInstalled[] = "could not be installed";
 

@@ -1,6 +1,6 @@
 // The output's CRC-32 against zlib's, over every way a block can fall:
-// lengths around the 16- and 64-byte steps of the folding and far beyond,
-// any alignment, any register to continue from.
+// lengths around the 16-, 64- and 256-byte steps of carry-less folding and
+// far beyond, any alignment, any register to continue from.
 #include "zip/decode/crc32.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,8 @@ TEST(Crc32, AgreesWithZlibForEveryLengthAlignmentAndRegister) {
   std::mt19937 random(7);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
-  for (size_t n : {1023u, 1024u, 1025u, 32768u, 262143u, 262144u}) lengths.push_back(n);
+  for (size_t n : {255u, 256u, 257u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 32768u, 262143u, 262144u})
+    lengths.push_back(n);
   for (size_t length : lengths) {
     for (size_t offset : {0u, 1u, 7u, 15u}) {
       for (uint32_t reg : {0xFFFFFFFFu, 0u, static_cast<uint32_t>(random())}) {

@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "tests/extract/extract_support.h"
+#include "tests/support/deflate_streams.h"
 #include "tests/support/expect_throw.h"
+#include "tests/support/inflaters.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_builder.h"
@@ -42,9 +44,12 @@ TEST(RunEnds, AnArchiveShorterThanItsEntryIsAPrematureEnd) {
   EXPECT_FALSE(fs::exists(dir / "out/cut.bin"));
 }
 
+class RunEndsWithEachInflater : public WithEachInflater {};
+INSTANTIATE_FOR_EACH_INFLATER(RunEndsWithEachInflater);
+
 // The inflater is released on this path too; the sanitizer build's leak
 // checker fails the test otherwise.
-TEST(RunEnds, CorruptDeflateDataEndTheRun) {
+TEST_P(RunEndsWithEachInflater, CorruptDeflateDataEndTheRun) {
   ScratchDir dir;
   WriteFile(dir / "c.zip", BuildArchive({
                                {.name = "first.txt", .content = "fine", .method = 8},
@@ -53,6 +58,7 @@ TEST(RunEnds, CorruptDeflateDataEndTheRun) {
                            }));
   zip::TZipExtractor zip;
   ConfigureLikeTheUpdater(zip);
+  zip.Inflater = Inflater();
   EventLog log(zip);
   EXPECT_THROW_TEXT(Extract(zip, dir / "c.zip", dir / "out"), zip::EZCompressionError, "error");
   EXPECT_EQ(log.Lines().back(), "complete 1");
@@ -63,6 +69,40 @@ TEST(RunEnds, CorruptDeflateDataEndTheRun) {
   zip.FilesList.Add("first.txt");
   zip.DoAll = false;
   EXPECT_EQ(zip.UnZip(), 1);
+}
+
+// A damaged stream that ISA-L decodes without error: under zlib the run
+// ends at it, as at any damaged Deflate data; under ISA-L the entry stands
+// or falls by its CRC, and the run goes on.
+TEST(RunEnds, AnIncompleteCodeSetEndsTheRunOnlyUnderZlib) {
+  ScratchDir dir;
+  WriteFile(dir / "i.zip", BuildArchive({
+                               {.name = "first.txt", .content = "fine", .method = 8},
+                               {.name = "intact.txt", .content = "aaaa", .method = 8, .data = kIncompleteCodeSet},
+                               {.name = "damaged.txt", .content = "abcd", .method = 8, .data = kIncompleteCodeSet},
+                               {.name = "last.txt", .content = "reached", .method = 8},
+                           }));
+  for (const InflaterParam& inflater : BothInflaters()) {
+    SCOPED_TRACE(inflater.name);
+    if (!inflater.builtIn) continue;
+    ScratchDir out;
+    zip::TZipExtractor zip;
+    ConfigureLikeTheUpdater(zip);
+    zip.Inflater = inflater.maker;
+    EventLog log(zip);
+    if (inflater.maker == nullptr) {
+      EXPECT_THROW_TEXT(Extract(zip, dir / "i.zip", out.Path()), zip::EZCompressionError, "error");
+      EXPECT_EQ(log.Lines().back(), "complete 1");
+      EXPECT_FALSE(fs::exists(out / "intact.txt"));
+      EXPECT_FALSE(fs::exists(out / "last.txt"));
+      continue;
+    }
+    EXPECT_EQ(Extract(zip, dir / "i.zip", out.Path()), 3);
+    EXPECT_EQ(log.Only("badcrc").size(), 1u) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(ReadFile(out / "intact.txt"), "aaaa");
+    EXPECT_FALSE(fs::exists(out / "damaged.txt"));
+    EXPECT_EQ(ReadFile(out / "last.txt"), "reached");
+  }
 }
 
 // A destination on a file system that fills up: the writes fail.

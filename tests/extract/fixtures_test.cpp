@@ -10,6 +10,7 @@
 #include "platform/encoding.h"
 #include "tests/extract/extract_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/inflaters.h"
 #include "tests/support/scratch_dir.h"
 
 namespace extract_test {
@@ -22,7 +23,10 @@ bool Decodable(const ManifestEntry& row) {
   return kDecoded.contains(row.method) && row.encrypted == "0" && row.sha256 != "-";
 }
 
-TEST(ExtractFixtures, EveryDecodedEntryMatchesTheManifest) {
+class ExtractFixtures : public WithEachInflater {};
+INSTANTIATE_FOR_EACH_INFLATER(ExtractFixtures);
+
+TEST_P(ExtractFixtures, EveryDecodedEntryMatchesTheManifest) {
   REQUIRE_FIXTURES(fixtures);
   std::map<std::string, std::vector<ManifestEntry>> byArchive;
   for (const ManifestEntry& row : ReadManifest(fixtures))
@@ -34,6 +38,7 @@ TEST(ExtractFixtures, EveryDecodedEntryMatchesTheManifest) {
     ScratchDir dir;
     zip::TZipExtractor zip;
     ConfigureLikeTheUpdater(zip);
+    zip.Inflater = Inflater();
     std::vector<std::string> messages;
     zip.OnHandleMessage = [&](zip::TZipExtractor*, int32_t, const std::string& text, const std::string&, uint32_t,
                               int32_t&) { messages.push_back(text); };

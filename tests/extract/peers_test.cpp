@@ -5,6 +5,7 @@
 
 #include "tests/extract/extract_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/inflaters.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_builder.h"
@@ -43,7 +44,10 @@ std::vector<Producer> Producers() {
   return producers;
 }
 
-TEST(ExtractFromPeers, EveryArchiverExtractsAsUnzipDoes) {
+class ExtractFromPeers : public WithEachInflater {};
+INSTANTIATE_FOR_EACH_INFLATER(ExtractFromPeers);
+
+TEST_P(ExtractFromPeers, EveryArchiverExtractsAsUnzipDoes) {
   for (const Producer& producer : Producers()) {
     SCOPED_TRACE(producer.name);
     ScratchDir dir;
@@ -54,6 +58,7 @@ TEST(ExtractFromPeers, EveryArchiverExtractsAsUnzipDoes) {
 
     zip::TZipExtractor zip;
     ConfigureLikeTheUpdater(zip);
+    zip.Inflater = Inflater();
     EXPECT_EQ(Extract(zip, dir / "a.zip", dir / "out"), entries);
     ExpectSameTree(dir / "ref", dir / "out");
   }

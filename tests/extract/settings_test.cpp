@@ -52,6 +52,7 @@ TEST(Settings, DefaultsAndAssign) {
   EXPECT_TRUE(source.RetainAttributes);
   EXPECT_FALSE(source.ReplaceReadOnly);
   EXPECT_EQ(source.DestDir(), "");
+  EXPECT_EQ(source.Inflater, nullptr);  // zlib
 
   source.SetDestDir("\\dest");
   source.SetRootDir("root");
@@ -61,6 +62,8 @@ TEST(Settings, DefaultsAndAssign) {
   source.DoAll = true;
   source.RetainAttributes = false;
   source.ReplaceReadOnly = true;
+  zip::TInflaterMaker maker = [] { return std::unique_ptr<zip::TRawInflater>(); };
+  source.Inflater = maker;
   int called = 0;
   source.OnEndUnZip = [&](zip::TZipExtractor*, int32_t, const std::string&) { ++called; };
   source.OnUnZipComplete = [&](zip::TZipExtractor*, int32_t) { ++called; };
@@ -76,6 +79,7 @@ TEST(Settings, DefaultsAndAssign) {
   EXPECT_TRUE(copy.DoAll);
   EXPECT_FALSE(copy.RetainAttributes);
   EXPECT_TRUE(copy.ReplaceReadOnly);
+  EXPECT_EQ(copy.Inflater, maker);
   copy.OnEndUnZip(&copy, 0, "");
   copy.OnUnZipComplete(&copy, 0);
   EXPECT_EQ(called, 2);

@@ -6,6 +6,7 @@
 //
 // Every run is bounded by a file-size limit rather than by time: an engine
 // that writes a declared size of gigabytes fails at the limit at once.
+// The table runs once with each inflater.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "tests/extract/extract_support.h"
+#include "tests/support/inflaters.h"
 #include "tests/support/run_command.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
@@ -168,12 +170,13 @@ void ExpectSandbox(const Case& c, const std::map<std::string, Node>& before, con
     if (!expected.count(path)) ADD_FAILURE() << "new in DESTDIR: " << path << " " << node.what.substr(0, 100);
 }
 
-void RunEngine(const Case& c, const std::string& archive) {
+void RunEngine(const Case& c, const std::string& archive, zip::TInflaterMaker inflater) {
   Sandbox box;
   if (c.prepare) c.prepare(box);
   std::map<std::string, Node> before = Snapshot(box.s.Path());
   zip::TZipExtractor zip;
   ConfigureLikeTheUpdater(zip);
+  zip.Inflater = inflater;
   zip.OnHandleMessage = [](zip::TZipExtractor*, int32_t, const std::string&, const std::string&, uint32_t,
                            int32_t&) {};
   EventLog log(zip);
@@ -193,14 +196,15 @@ void RunEngine(const Case& c, const std::string& archive) {
   ExpectSandbox(c, before, box);
 }
 
-void RunTool(const Case& c, const std::string& archive, const ScratchDir& work) {
+void RunTool(const Case& c, const std::string& archive, const std::string& inflater, const ScratchDir& work) {
   Sandbox box;
   if (c.prepare) c.prepare(box);
   std::map<std::string, Node> before = Snapshot(box.s.Path());
   // dash counts ulimit -f in blocks of 512 bytes; timeout only keeps a
   // hanging run from hanging the test.
   CommandResult run = RunCommand("ulimit -f " + std::to_string(4 * kLargestFile / 512) + "; exec timeout 300 " +
-                                 std::string(ZIP_EXTRACT_BINARY) + " -q " + ShellQuote(archive) + " " +
+                                 std::string(ZIP_EXTRACT_BINARY) + " -q --inflater " + inflater + " " +
+                                 ShellQuote(archive) + " " +
                                  ShellQuote(box.Dest()) + " </dev/null",
                                  work.Path());
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
@@ -354,7 +358,10 @@ std::vector<Case> Cases() {
   };
 }
 
-TEST(HostileArchives, NothingOutsideTheDestinationChangesAndNothingBlowsUp) {
+class HostileArchives : public WithEachInflater {};
+INSTANTIATE_FOR_EACH_INFLATER(HostileArchives);
+
+TEST_P(HostileArchives, NothingOutsideTheDestinationChangesAndNothingBlowsUp) {
   RunLimits limits;
   ScratchDir work;
   for (const Case& c : Cases()) {
@@ -363,11 +370,11 @@ TEST(HostileArchives, NothingOutsideTheDestinationChangesAndNothingBlowsUp) {
     WriteFile(archive, c.archive);
     {
       SCOPED_TRACE("engine");
-      RunEngine(c, archive);
+      RunEngine(c, archive, Inflater());
     }
     {
       SCOPED_TRACE("zip-extract");
-      RunTool(c, archive, work);
+      RunTool(c, archive, GetParam().toolOption, work);
     }
   }
 }

@@ -6,9 +6,12 @@
 
 #include <ctime>
 #include <filesystem>
+#include <regex>
 
+#include "tests/support/deflate_streams.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/zip_builder.h"
 #include "tests/zip_extract/tool_run.h"
 
 namespace zip_extract_test {
@@ -159,6 +162,59 @@ TEST(ZipExtractExtract, AProgressBarOnATerminal) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("[##############################] 100% big.bin"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("1 of 1 entries extracted"), std::string::npos);
+}
+
+TEST(ZipExtractInflater, VersionAndHelpNameTheInflaterInUse) {
+  ScratchDir dir;
+  const std::string fast = ToolHasIsaL(dir) ? "ISA-L" : "zlib";
+  struct Case {
+    std::string options;
+    std::string inflater;  // the name it gives, before the version
+  };
+  const Case cases[] = {{"", fast}, {"--inflater zlib ", "zlib"}, {"--inflater isa-l ", "ISA-L"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    if (c.inflater == "ISA-L" && fast != "ISA-L") continue;
+    ToolRun version = ZipExtract(c.options + "--version", dir);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zip-extract, engine 310 build 1, inflater " + c.inflater +
+                                                         " [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+    ToolRun help = ZipExtract(c.options + "--help", dir);
+    EXPECT_EQ(help.exitCode, 0);
+    std::string named = version.out.substr(version.out.find("inflater ") + 9);
+    EXPECT_TRUE(help.out.ends_with("\nInflater in use: " + named)) << help.out;
+  }
+  ToolRun wrong = ZipExtract("--inflater deflate64 a.zip", dir);
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_TRUE(wrong.err.starts_with(fast == "ISA-L" ? "zip-extract: --inflater takes isa-l or zlib in this build\n"
+                                                    : "zip-extract: --inflater takes zlib in this build\n"))
+      << wrong.err;
+}
+
+// A damaged stream that ISA-L decodes without error (an incomplete code
+// set): with zlib the run ends at it, exit status 2; with ISA-L the entry
+// stands or falls by its CRC and the run goes on, exit status 1.
+TEST(ZipExtractInflater, ADamagedStreamOnlyZlibRefusesEndsOnlyItsRun) {
+  ScratchDir dir;
+  if (!ToolHasIsaL(dir)) GTEST_SKIP() << "this zip-extract has no ISA-L (libisal-dev)";
+  WriteFile(dir / "i.zip", BuildArchive({
+                               {.name = "first.txt", .content = "fine", .method = 8},
+                               {.name = "damaged.txt", .content = "abcd", .method = 8, .data = kIncompleteCodeSet},
+                               {.name = "last.txt", .content = "reached", .method = 8},
+                           }));
+  ToolRun zlib = ZipExtract("--threads 1 --inflater zlib i.zip zlib", dir);
+  EXPECT_EQ(zlib.exitCode, 2) << zlib.err;
+  EXPECT_EQ(ReadFile(dir / "zlib/first.txt"), "fine");
+  EXPECT_FALSE(fs::exists(dir / "zlib/damaged.txt"));
+  EXPECT_FALSE(fs::exists(dir / "zlib/last.txt"));
+
+  ToolRun isal = ZipExtract("--threads 1 --inflater isa-l i.zip isal", dir);
+  EXPECT_EQ(isal.exitCode, 1) << isal.err;
+  EXPECT_NE(isal.err.find("damaged.txt"), std::string::npos) << isal.err;  // reported as failed
+  EXPECT_FALSE(fs::exists(dir / "isal/damaged.txt"));
+  EXPECT_EQ(ReadFile(dir / "isal/first.txt"), "fine");
+  EXPECT_EQ(ReadFile(dir / "isal/last.txt"), "reached");
 }
 
 }  // namespace

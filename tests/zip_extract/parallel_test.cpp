@@ -1,5 +1,5 @@
-// zip-extract --threads N: the same tree, reports and exit status as one
-// thread, on archives of every producer we have.
+// zip-extract --threads N, and --inflater: the same tree, reports and exit
+// status as one thread with zlib, on archives of every producer we have.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -83,6 +83,25 @@ TEST(ZipExtractThreads, FourThreadsGiveWhatOneGives) {
     EXPECT_EQ(parallel.out, single.out);
     EXPECT_EQ(parallel.err, single.err);
     EXPECT_EQ(TreeOf(four / "out"), TreeOf(one / "out"));
+  }
+}
+
+// ISA-L against zlib, with one thread and with four.
+TEST(ZipExtractInflaters, IsaLGivesWhatZlibGives) {
+  ScratchDir dir;
+  if (!ToolHasIsaL(dir)) GTEST_SKIP() << "this zip-extract has no ISA-L (libisal-dev)";
+  for (const std::string& archive : Archives(dir)) {
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(archive + ", threads " + threads);
+      ScratchDir zlib, isal;
+      std::string operands = std::string(" --threads ") + threads + " " + ShellQuote(archive) + " out < /dev/null";
+      ToolRun reference = ZipExtract("--inflater zlib" + operands, zlib);
+      ToolRun run = ZipExtract("--inflater isa-l" + operands, isal);
+      EXPECT_EQ(run.exitCode, reference.exitCode);
+      EXPECT_EQ(run.out, reference.out);
+      EXPECT_EQ(run.err, reference.err);
+      EXPECT_EQ(TreeOf(isal / "out"), TreeOf(zlib / "out"));
+    }
   }
 }
 

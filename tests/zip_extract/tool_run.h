@@ -22,6 +22,12 @@ inline ToolRun ZipExtract(const std::string& arguments, const testing_support::S
   return {result.exitCode, result.output, testing_support::ReadFile(dir / "stderr.txt")};
 }
 
+// Whether this zip-extract can inflate with ISA-L (built where libisal-dev
+// was found).
+inline bool ToolHasIsaL(const testing_support::ScratchDir& dir) {
+  return ZipExtract("--inflater isa-l --version", dir).exitCode == 0;
+}
+
 // The same on a terminal: standard input, output and error are a
 // pseudo-terminal fed with input; everything it showed comes back in out.
 inline ToolRun ZipExtractOnTerminal(const std::string& arguments, const std::string& input,

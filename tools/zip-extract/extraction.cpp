@@ -54,6 +54,7 @@ void Configure(zip::TZipExtractor& zip, const Options& options) {
   zip.DoAll = options.patterns.empty();
   zip.ReplaceReadOnly = options.replaceReadOnly;
   zip.RetainAttributes = options.retainAttributes;
+  zip.Inflater = options.inflater->maker;
   // Patterns and prefixes compare with stored names, which use "\".
   for (const std::string& pattern : options.patterns) zip.FilesList.Add(platform::FromOsPath(pattern));
   if (!options.rootDir.empty()) zip.SetRootDir(platform::FromOsPath(options.rootDir));

@@ -21,7 +21,12 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::printf("%s\nInflater in use: %s\n", kUsage, options.inflater->name.c_str());
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("zip-extract, engine %d build %d, inflater %s\n", zip::TZipExtractor::kThisVersion,
+                zip::TZipExtractor::kThisBuild, options.inflater->name.c_str());
     return kExitOk;
   }
   Terminal terminal(options.quiet);

@@ -32,6 +32,13 @@ int ThreadCount(const std::string& text) {
   return count;
 }
 
+const Inflater* InflaterOption(const std::string& option) {
+  if (const Inflater* inflater = InflaterNamed(option)) return inflater;
+  std::string known;
+  for (const Inflater& inflater : Inflaters()) known += (known.empty() ? "" : " or ") + inflater.option;
+  throw UsageError("--inflater takes " + known + " in this build");
+}
+
 }  // namespace
 
 int DefaultThreads() {
@@ -50,6 +57,10 @@ Options ParseOptions(const std::vector<std::string>& words) {
     };
     if (word == "--help")
       options.help = true;
+    else if (word == "--version")
+      options.version = true;
+    else if (word == "--inflater")
+      options.inflater = InflaterOption(value());
     else if (word == "-l")
       options.list = true;
     else if (word == "-o")
@@ -77,7 +88,7 @@ Options ParseOptions(const std::vector<std::string>& words) {
     else
       operands.push_back(word);
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (operands.empty()) throw UsageError("give an archive");
   if (operands.size() > (options.list ? 1u : 2u)) throw UsageError("too many operands");
   options.archive = operands[0];

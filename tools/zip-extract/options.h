@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zip-extract/inflaters.h"
 #include "zip/zip_extractor.h"
 
 namespace zip_extract {
@@ -48,7 +49,11 @@ constexpr const char* kUsage =
     "  -q              no progress bar and no summary\n"
     "  --threads N     extract with N threads (1 to 8; default: the processors online,\n"
     "                  at most 8); the result and the reports are the same as with 1\n"
-    "  --help          this text\n"
+    "  --inflater NAME decode deflated entries with isa-l (ISA-L, the default where\n"
+    "                  this build has it) or zlib (as the updater does); the bytes\n"
+    "                  are the same, see the README for damaged data\n"
+    "  --version       the version and the inflater in use\n"
+    "  --help          this text, and the inflater in use\n"
     "\n"
     "Skipped and failed entries are reported on standard error. Exit status: 0 when\n"
     "every selected entry was extracted, 1 when some were skipped or failed, 2 when\n"
@@ -60,6 +65,7 @@ int DefaultThreads();
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool list = false;
   bool verbose = false;  // -l -v: with the comments
   std::string archive;       // as given (the system's path)
@@ -73,6 +79,7 @@ struct Options {
   std::optional<std::string> password;
   bool quiet = false;
   int threads = DefaultThreads();
+  const Inflater* inflater = &Inflaters().front();
 };
 
 class UsageError : public std::runtime_error {

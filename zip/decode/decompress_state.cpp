@@ -66,6 +66,15 @@ void TDecompressState::ResetForEntry() {
 
 void TDecompressState::PumpMessages() { platform::PumpMessages(); }
 
+TRawInflater* TDecompressState::GivenInflater() {
+  if (Inflater == nullptr) return nullptr;
+  if (givenInflaterMaker_ != Inflater) {
+    givenInflater_ = Inflater();
+    givenInflaterMaker_ = Inflater;
+  }
+  return givenInflater_.get();
+}
+
 /*
  * Reading the entry's data.  Reads always ask for the smaller of
  * InBlockSize and what is left of the entry, so the blocks line up the same

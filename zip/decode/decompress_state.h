@@ -18,6 +18,7 @@
 #include "platform/stream.h"
 #include "zip/decode/decompress_host.h"
 #include "zip/decode/decrypt_ahead.h"
+#include "zip/decode/inflater.h"
 
 namespace zip {
 
@@ -149,6 +150,13 @@ class TDecompressState {
   // the refill trigger of Deflate): keeps its last value at the end of data.
   uint8_t ByteSlot = 0;
 
+  // Makes the decoder that inflates deflated entries in place of zlib;
+  // nullptr (zlib) unless the run's owner gives one.
+  TInflaterMaker Inflater = nullptr;
+  // The decoder Inflater makes, made once and kept for the entries after;
+  // nullptr without a maker.
+  TRawInflater* GivenInflater();
+
  private:
   // The per-entry guarantees: counters and bit buffer 0, pointers at the
   // buffer starts, CRC register all ones.
@@ -165,6 +173,9 @@ class TDecompressState {
   bool aheadPending_ = false;
   std::exception_ptr aheadFailure_;  // its read failed: reported when it is asked for
   std::unique_ptr<TDecryptAhead> decryptAhead_;
+
+  std::unique_ptr<TRawInflater> givenInflater_;
+  TInflaterMaker givenInflaterMaker_ = nullptr;  // what made it
 
   TDecompressHost& host_;
 };

@@ -50,6 +50,7 @@ int32_t TExtractRun::Execute() {
   zip_.KeepZipOpen = true;
   try {
     state_ = std::make_unique<TDecompressState>(*this);
+    state_->Inflater = zip_.Inflater;
     ExtractSelected();
   } catch (...) {
     FinishRun();

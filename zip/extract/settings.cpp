@@ -58,6 +58,7 @@ void TZipExtractor::AssignExtraction(const TZipExtractor& other) {
   DoAll = other.DoAll;
   RetainAttributes = other.RetainAttributes;
   ReplaceReadOnly = other.ReplaceReadOnly;
+  Inflater = other.Inflater;
   OnStartUnZipInfo = other.OnStartUnZipInfo;
   OnFilePercentDone = other.OnFilePercentDone;
   OnTotalPercentDone = other.OnTotalPercentDone;
