@@ -56,6 +56,7 @@ enum class Damage {
   kWrongSize,       // the directory declares one byte more than the stored entry holds
   kUnknownMethod,   // the entry's method is 12 (BZip2), which the engine does not decode
   kEncrypted,       // the entry is marked encrypted (no password is set)
+  kAes,             // the entry is encrypted with WinZip's AES (method 99)
   kEscapingName,    // the entry "zz/NAME" is renamed "../NAME"
   kDataEndEarly,    // the last entry's data lie beyond the end of the file
   kCorruptDeflate,  // the last entry's Deflate data start with a reserved block type
@@ -82,6 +83,10 @@ void Damaged(std::string& zip, Damage damage, const std::string& entry) {
       break;
     case Damage::kEncrypted:
       zip[header + central::kFlags] = zip[localHeader + local::kFlags] = 1;
+      break;
+    case Damage::kAes:
+      zip[header + central::kFlags] = zip[localHeader + local::kFlags] = 1;
+      zip[header + central::kMethod] = zip[localHeader + local::kMethod] = 99;
       break;
     case Damage::kEscapingName:
       zip.replace(header + central::kSize, 2, "..");
@@ -334,11 +339,13 @@ class InstallationTest : public QObject {
     QTest::newRow("wrong size") << "1" << damage(Damage::kWrongSize) << "last.bin"
                                 << "2-broken.zip: last.bin: wrong size" << true << false;
     QTest::newRow("unknown method, interactive: the box is shown")
-        << "1" << damage(Damage::kUnknownMethod) << "last.bin" << "2-broken.zip: last.bin: unknown method (Unknown Compression Method)" << true
-        << true;
+        << "1" << damage(Damage::kUnknownMethod) << "last.bin"
+        << "2-broken.zip: last.bin: method 12 (BZip2) is not supported" << true << true;
+    QTest::newRow("AES, silent") << "0" << damage(Damage::kAes) << "last.bin"
+                                 << "2-broken.zip: last.bin: method 99 (AES) is not supported" << true << false;
     QTest::newRow("unknown method, silent: its text is the reason")
         << "0" << damage(Damage::kUnknownMethod) << "last.bin"
-        << "2-broken.zip: last.bin: Zip Error: Unknown Compression Method" << true << false;
+        << "2-broken.zip: last.bin: Zip Error: last.bin: method 12 (BZip2) is not supported" << true << false;
     QTest::newRow("encrypted") << "1" << damage(Damage::kEncrypted) << "last.txt"
                                << "2-broken.zip: last.txt: encrypted" << true << false;
     QTest::newRow("outside the installation")
