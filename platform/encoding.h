@@ -34,6 +34,8 @@ struct Utf8Character {
 Utf8Character NextUtf8Character(std::string_view text, size_t at);
 // Whether text is well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view text);
+// The UTF-8 bytes of a code point.
+std::string Utf8Of(uint32_t codePoint);
 
 // True when the byte starts a double-byte character of the ANSI code page.
 constexpr bool IsDbcsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }

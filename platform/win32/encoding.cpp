@@ -1,29 +1,24 @@
 // GBK and UTF-8 on Windows, character by character through UTF-16, with
 // code page 936 named explicitly, so the system's own ANSI code page does
 // not matter. As on Linux, a byte that begins no character of the source
-// keeps its value, and a character GBK cannot hold keeps its UTF-8 bytes.
+// keeps its value, and a character GBK cannot hold travels as its
+// four-byte code.
 #include "platform/encoding.h"
 
+#include "platform/four_byte_codes.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
-
-namespace {
-
-// The length of the UTF-8 character that text[at] begins, by its lead
-// byte alone; 0 for a byte that begins none.
-size_t Utf8LengthAt(std::string_view text, size_t at) {
-  auto lead = static_cast<unsigned char>(text[at]);
-  size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  return at + length <= text.size() ? length : 0;
-}
-
-}  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
   std::string utf8;
   utf8.reserve(gbk.size() * 3 / 2);
   for (size_t i = 0; i < gbk.size();) {
+    if (std::optional<uint32_t> codePoint = FourByteCodePoint(gbk, i)) {
+      utf8 += Utf8Of(*codePoint);
+      i += 4;
+      continue;
+    }
     std::wstring character;
     if (static_cast<unsigned char>(gbk[i]) >= 0x80 && IsDbcsPairAt(gbk, i))
       character = win32::WidenGbkCharacter(gbk.substr(i, 2));
@@ -40,30 +35,18 @@ std::string GbkToUtf8(std::string_view gbk) {
 std::string Utf8ToGbk(std::string_view utf8, bool* ok) {
   std::string gbk;
   gbk.reserve(utf8.size());
-  bool all = true;
+  bool wellFormed = true;
   for (size_t i = 0; i < utf8.size();) {
-    size_t length = Utf8LengthAt(utf8, i);
-    if (length == 1) {
+    Utf8Character character = NextUtf8Character(utf8, i);
+    if (character.length <= 1) {
+      wellFormed = wellFormed && character.length == 1;
       gbk += utf8[i++];
       continue;
     }
-    std::string_view bytes = utf8.substr(i, length);
-    wchar_t units[2];
-    int count = length == 0 ? 0
-                            : ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                                    static_cast<int>(length), units, 2);
-    if (count <= 0) {
-      all = false;
-      gbk += utf8[i++];
-      continue;
-    }
-    if (!win32::NarrowGbkCharacter(std::wstring_view(units, static_cast<size_t>(count)), gbk)) {
-      all = false;
-      gbk += bytes;
-    }
-    i += length;
+    if (!win32::NarrowGbkCharacter(win32::Utf16Of(character.codePoint), gbk)) gbk += FourByteCode(character.codePoint);
+    i += character.length;
   }
-  if (ok) *ok = all;
+  if (ok) *ok = wellFormed;
   return gbk;
 }
 

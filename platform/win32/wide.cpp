@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include "platform/encoding.h"
+#include "platform/four_byte_codes.h"
 #include "platform/paths.h"
 
 namespace platform::win32 {
@@ -46,6 +47,11 @@ std::wstring Widen(std::string_view gbk) {
       ++i;
       continue;
     }
+    if (std::optional<uint32_t> codePoint = FourByteCodePoint(gbk, i)) {
+      wide += Utf16Of(*codePoint);
+      i += 4;
+      continue;
+    }
     if (IsDbcsPairAt(gbk, i)) {
       std::wstring character = WidenGbkCharacter(gbk.substr(i, 2));
       if (!character.empty()) {
@@ -77,11 +83,22 @@ std::string Narrow(std::wstring_view wide) {
     }
     size_t length = IS_HIGH_SURROGATE(unit) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]) ? 2 : 1;
     std::wstring_view character = wide.substr(i, length);
-    // A character GBK cannot hold keeps its UTF-8 bytes, as on Linux.
-    if (!NarrowGbkCharacter(character, gbk)) gbk += NarrowToUtf8(character);
+    // A character GBK cannot hold travels as its four-byte code, as on Linux.
+    if (!NarrowGbkCharacter(character, gbk)) gbk += FourByteCode(CodePointOf(character));
     i += length;
   }
   return gbk;
+}
+
+std::wstring Utf16Of(uint32_t codePoint) {
+  if (codePoint < 0x10000) return std::wstring(1, static_cast<wchar_t>(codePoint));
+  codePoint -= 0x10000;
+  return {static_cast<wchar_t>(0xD800 + (codePoint >> 10)), static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF))};
+}
+
+uint32_t CodePointOf(std::wstring_view character) {
+  if (character.size() == 2) return 0x10000 + ((uint32_t(character[0]) - 0xD800) << 10) + (uint32_t(character[1]) - 0xDC00);
+  return static_cast<uint32_t>(character[0]);
 }
 
 std::wstring WidenUtf8(std::string_view utf8) {

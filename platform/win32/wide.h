@@ -14,7 +14,9 @@ namespace platform::win32 {
 // GBK to UTF-16 and back, through code page 936 whatever the system's ANSI
 // code page is. Bytes that are no GBK character map to U+F8xx in the
 // private use area and back, so nothing of a name is lost (a UTF-16 text
-// that is not well-formed keeps its units the same way).
+// that is not well-formed keeps its units the same way). A character GBK
+// cannot hold is its four-byte code inside the program, and the character
+// itself outside.
 std::wstring Widen(std::string_view gbk);
 std::string Narrow(std::wstring_view wide);
 
@@ -24,6 +26,11 @@ std::string Narrow(std::wstring_view wide);
 // when code page 936 has none for it.
 std::wstring WidenGbkCharacter(std::string_view bytes);
 bool NarrowGbkCharacter(std::wstring_view units, std::string& out);
+
+// One code point as UTF-16 (a unit, or a surrogate pair), and back from
+// one character (a lone surrogate stays its own value).
+std::wstring Utf16Of(uint32_t codePoint);
+uint32_t CodePointOf(std::wstring_view character);
 
 // UTF-8 to UTF-16 and back; bytes that are no UTF-8 become U+FFFD.
 std::wstring WidenUtf8(std::string_view utf8);

@@ -43,7 +43,11 @@ TEST(Encoding, CharactersGbkCannotHoldTakeFourByteCodes) {
       {"U+00EF i with diaeresis", "\xC3\xAF", "\x85\x30\x98\x39"},
       {"U+D55C a Korean syllable", "\xED\x95\x9C", "\x89\x33\xAD\x30"},
       {"U+01F9, two bytes in GB18030 that GBK lacks", "\xC7\xB9", "\x85\x30\xB3\x35"},
+#ifndef _WIN32
+      // Windows' code page 936 gives the private use area GBK's user-defined
+      // rows (U+E000 is AA A1); glibc's GBK holds none of it.
       {"U+E000, private use", "\xEE\x80\x80", "\x89\x35\xC1\x34"},
+#endif
       {"U+10FFFF, the last code point", "\xF4\x8F\xBF\xBF", "\xE3\x32\x9A\x35"},
   };
   for (const Case& c : cases) {

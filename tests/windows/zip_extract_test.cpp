@@ -115,12 +115,31 @@ TEST(ZipExtractOnWindows, WordsOutputAndExitStatuses) {
   }
 }
 
+// The name on disk and in the listing is the stored one: GBK names through
+// code page 936, and UTF-8 names that GBK cannot hold (carried inside the
+// program as four-byte codes) as their characters.
 TEST(ZipExtractOnWindows, TheExtractedNameIsTheStoredOne) {
-  ScratchDir dir;
-  WriteFile(dir / "a.zip", BuildArchive({{.name = kGbkPath, .content = "gbk"}}));
-  ToolRun run = ZipExtract({dir / "a.zip", dir / kUtf8Folder}, dir);
-  ASSERT_EQ(run.exitCode, 0u) << run.err;
-  EXPECT_EQ(ReadFile(dir / (kUtf8Folder + "/" + kUtf8Path)), "gbk");
+  const std::string naiveKorean = "na\xC3\xAFve/\xED\x95\x9C \xF0\x9F\x98\x80.txt";  // naïve/한 😀.txt
+  struct NameCase {
+    const char* what;
+    ArchiveEntry entry;
+    std::string onDisk;
+  };
+  const std::vector<NameCase> cases = {
+      {"a GBK name", {.name = kGbkPath, .content = "gbk"}, kUtf8Path},
+      {"a UTF-8 name GBK cannot hold, with a character beyond the plane",
+       {.name = naiveKorean, .content = "utf8", .flags = 0x0800}, naiveKorean},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFile(dir / "a.zip", BuildArchive({c.entry}));
+    ToolRun run = ZipExtract({dir / "a.zip", dir / kUtf8Folder}, dir);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(ReadFile(dir / (kUtf8Folder + "/" + c.onDisk)), c.entry.content);
+    ToolRun listing = ZipExtract({"-l", dir / "a.zip"}, dir);
+    EXPECT_NE(listing.out.find("\t" + c.onDisk + "\r\n"), std::string::npos) << listing.out;
+  }
 }
 
 TEST(ZipExtractOnWindows, AMissingArchiveOrAWrongWordEndsWithTwo) {
