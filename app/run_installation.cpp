@@ -54,6 +54,9 @@ InstallFailure EntryFailure(const zip::TZipExtractor& extractor, const std::stri
     case zip::efNameTaken:
       failure.reason = with("its name is another entry's");
       break;
+    case zip::efUnstorableName:
+      failure.reason = with("its name cannot be a file's here");
+      break;
     case zip::efCannotCreate:
       failure.reason = with("cannot be created");
       failure.source = FailureSource::kMachine;

@@ -21,6 +21,12 @@ std::string FromOsPath(std::string_view osPath);
 // The process's current directory in the internal form ("\" for the root).
 std::string GetCurrentDir();
 
+// Why this system cannot hold a file at path, as a short text; empty when
+// it can. Windows file names cannot hold ":" (beyond a leading drive
+// letter, the system would take the rest for a stream of another file);
+// Linux names hold any byte but "/" and NUL.
+std::string UnstorablePathReason(std::string_view path);
+
 // Everything up to and including the last "\", or the ":" of a drive
 // letter at the start (double-byte aware). Any other ":" is part of a name.
 std::string ExtractFilePath(std::string_view path);

@@ -66,6 +66,7 @@ enum TEntryFailure : uint8_t {
   efNameTaken = 9,           // its name, put under the destination for naming a root, is another entry's
   efAesEncryption = 10,      // encrypted with WinZip's AES (method 99), which the engine does not decrypt
   efStrongEncryption = 11,   // encrypted with PKWARE's strong encryption, which the engine does not decrypt
+  efUnstorableName = 12,     // its name is none this system's files can have (a ":" on Windows)
 };
 
 // How the parts of an archive are stored.

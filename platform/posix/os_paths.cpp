@@ -12,4 +12,6 @@ std::string GetCurrentDir() {
   return FromOsPath(buffer);
 }
 
+std::string UnstorablePathReason(std::string_view) { return {}; }
+
 }  // namespace platform

@@ -96,6 +96,9 @@ TEST(ZipExtractOnWindows, WordsOutputAndExitStatuses) {
       {"a damaged entry fails, the others are extracted",
        {{.name = "bad.txt", .content = "bb", .crc = 0x11111111}, {.name = "good.txt", .content = "g"}},
        {"--threads", "2"}, Destination::kNewFolder, 1, "1 of 2 entries extracted", "zip-extract: failed bad.txt"},
+      {"a name holding \":\" fails its entry (Windows would take the rest for a stream), the others are extracted",
+       {{.name = "logs/run-10:15:30.txt", .content = "x"}, {.name = "good.txt", .content = "g"}}, {}, Destination::kNewFolder,
+       1, "1 of 2 entries extracted", "a Windows file name cannot hold \":\""},
       {"an existing file kept by -o never", {{.name = "keep.txt", .content = "new"}}, {"-o", "never"}, Destination::kScratch, 1,
        "0 of 1 entries extracted", "zip-extract: skipped"},
   };

@@ -67,10 +67,13 @@ void Configure(zip::TZipExtractor& zip, const Options& options) {
 }
 
 void WatchProblems(zip::TZipExtractor& zip, const Options& options, int32_t& problems, ReportSink sink) {
-  zip.OnSkippingFile = [&problems, sink, mode = options.overwrite](zip::TZipExtractor*, zip::TSkipReason reason,
+  zip.OnSkippingFile = [&problems, sink, mode = options.overwrite](zip::TZipExtractor* sender, zip::TSkipReason reason,
                                                                    const std::string& fname, int32_t index, bool&) {
     ++problems;
-    sink(index, "zip-extract: skipped " + Shown(fname) + ": " + SkipReason(reason, mode));
+    // A name the system cannot hold is the one failure the engine words itself.
+    const std::string why =
+        sender->EntryFailure == zip::efUnstorableName ? sender->EntryFailureText : SkipReason(reason, mode);
+    sink(index, "zip-extract: skipped " + Shown(fname) + ": " + why);
   };
   zip.OnBadCRC = [&problems, sink](zip::TZipExtractor* sender, int32_t calc, int32_t stored, int32_t index) {
     ++problems;

@@ -190,6 +190,11 @@ void TExtractRun::EntryStep(int32_t index) {
     Skip(srCreateError, entry.Directory() + entry.FileName(), index);
     return;
   }
+  if (std::string reason = platform::UnstorablePathReason(fname); !reason.empty()) {
+    Fail(efUnstorableName, reason);
+    Skip(srCreateError, fname, index);
+    return;
+  }
   bool skip = false;
   if (zip_.OnStartUnZip) zip_.OnStartUnZip(&zip_, index, fname, skip);
   if (skip) return;  // not counted, and it stays in the totals
