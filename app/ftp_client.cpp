@@ -154,6 +154,7 @@ void TFtpClient::Connect(const Account& account, const std::function<void()>& af
     throw EFtpControlByte("the setting \"password\" holds a byte below 0x20; it is never sent");
   readTimeoutSeconds_ = account.readTimeoutSeconds;
   tlsContext_.reset();
+  resume_.reset();
   if (account.tls.required) {
     // A CA file that cannot be read fails before any connection.
     try {
@@ -222,9 +223,9 @@ void TFtpClient::StartData() {
     dataStream_ = std::make_unique<net::SocketStream>(data_);
     return;
   }
-  tls::Session session = static_cast<tls::TlsStream&>(*controlStream_).CurrentSession();
+  if (!resume_) resume_ = static_cast<tls::TlsStream&>(*controlStream_).CurrentSession();
   try {
-    dataStream_ = std::make_unique<tls::TlsStream>(data_, *tlsContext_, tlsName_, session.get(),
+    dataStream_ = std::make_unique<tls::TlsStream>(data_, *tlsContext_, tlsName_, resume_.get(),
                                                    "the file server's data connection");
   } catch (const tls::ETlsError& error) {
     ThrowIfShutDown();
@@ -301,7 +302,10 @@ void TFtpClient::OpenDataConnection() {
 void TFtpClient::CloseData() {
   // A TLS close that fails leaves the verdict to the final reply, which
   // tells whether the server took the whole file.
-  if (dataStream_) dataStream_->Close();
+  if (dataStream_ && dataStream_->Close() && tlsContext_) {
+    tls::Session next = static_cast<tls::TlsStream&>(*dataStream_).CurrentSession();
+    if (next && SSL_SESSION_is_resumable(next.get()) == 1) resume_ = std::move(next);
+  }
   dataStream_.reset();
   Release(data_);
 }

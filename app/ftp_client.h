@@ -54,6 +54,7 @@
 #include "app/socket_stream.h"
 #include "app/tls_context.h"
 #include "app/tls_settings.h"
+#include "app/tls_stream.h"
 
 namespace app::ftp {
 
@@ -165,6 +166,10 @@ class TFtpClient {
   std::unique_ptr<net::SocketStream> dataStream_;
   std::unique_ptr<tls::ClientContext> tlsContext_;  // set while TLS is required
   std::string tlsName_;
+  // The session the next data connection resumes: the control
+  // connection's at first, then the newest one a data connection was
+  // given. A TLS 1.3 server may take each ticket once only.
+  tls::Session resume_;
   ReplyReader reader_;
   std::function<bool()> checkpoint_;
   Progress progress_;

@@ -103,11 +103,20 @@ ssize_t TlsStream::Write(const char* data, size_t size) {
 
 bool TlsStream::Close() {
   ERR_clear_error();
-  // 0 means the close_notify went out and the peer's has not come yet; the
-  // socket is closed next, so it is not waited for.
-  bool sent = SSL_shutdown(ssl_) >= 0;
+  int result = SSL_shutdown(ssl_);
+  if (result == 0) {
+    // Our close_notify went out; the peer's has not come yet. It is read
+    // (within the socket's timeout), and with it whatever the peer sent
+    // that nobody read, such as TLS 1.3 session tickets on an upload's
+    // connection: closing a socket with unread bytes resets it, and a
+    // server may then throw away the file it has just received.
+    char sink[4096];
+    while (SSL_read(ssl_, sink, sizeof sink) > 0) {
+    }
+    result = (SSL_get_shutdown(ssl_) & SSL_RECEIVED_SHUTDOWN) != 0 ? 1 : 0;
+  }
   ERR_clear_error();
-  return sent;
+  return result == 1;
 }
 
 std::string TlsStream::Reason(int error) const { return error == EPROTO ? failure_ : SocketStream::Reason(error); }
