@@ -120,9 +120,9 @@ void TFtpClient::Shutdown() {
 
 void TFtpClient::Disconnect() {
   // The streams go first: they use the sockets, never own them. The
-  // control connection ends with a TLS close where it is TLS.
+  // control connection ends without a TLS close, as it ends without QUIT:
+  // waiting for the server's close would hold a stopped or failed worker.
   dataStream_.reset();
-  if (controlStream_) controlStream_->Close();
   controlStream_.reset();
   Release(data_);
   Release(control_);

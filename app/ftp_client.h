@@ -66,7 +66,7 @@ struct Account {
   // Seconds a read or write may wait for a byte; 0 waits without a limit.
   int readTimeoutSeconds = 0;
   // Clear text unless required.
-  tls::TlsPolicy tls;
+  tls::TlsPolicy tls{};
 };
 
 // The progress events of every data transfer (uploads, listings and

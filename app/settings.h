@@ -53,13 +53,13 @@ struct UpdateSettings {
   uint16_t infoPort = 44690;
   std::string token = "VELMORA-UPDATE-01";
   int infoTimeoutSeconds = 30;
-  tls::TlsSettings infoTls;
+  tls::TlsSettings infoTls{};
   std::string ftpHost = "127.0.0.1";
   uint16_t ftpPort = 21;
   std::string ftpUser = "anonymous";
   std::string ftpPassword;
   int ftpTimeoutSeconds = 60;
-  tls::TlsSettings ftpTls;
+  tls::TlsSettings ftpTls{};
   bool logEnabled = true;
   std::string publicKey;  // empty: archives are not signed
 };

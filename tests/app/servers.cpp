@@ -126,6 +126,7 @@ FtpServerOptions WithFault(const std::string& fault) {
 }
 
 FtpServer::FtpServer(const FtpServerOptions& options) {
+  if (!options.user.empty()) user_ = options.user;
   if (!options.password.empty()) password_ = options.password;
   std::filesystem::create_directory(DownloadDir());
   std::vector<std::string> argv{"/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", root_.Path(), "--user", user_,

@@ -59,6 +59,7 @@ struct FtpServerOptions {
   // PEM files: with both, pyftpdlib's TLS_FTPHandler, TLS required.
   std::string tlsCert;
   std::string tlsKey;
+  std::string user;      // the account's name when not empty
   std::string password;  // the account's password when not empty
 };
 

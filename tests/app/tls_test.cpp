@@ -190,12 +190,15 @@ class TlsTest : public QObject {
   }
 
   // A capture of the loopback traffic during an update over TLS holds the
-  // control connection's clear "AUTH TLS", and neither the password nor a
-  // byte sequence of the uploaded file or of the archive.
+  // control connection's clear "AUTH TLS", and neither the user name, the
+  // password nor a byte sequence of the uploaded file or of the archive.
+  // Other tests may run on the loopback meanwhile, so everything looked
+  // for is made fresh for this run.
   void NothingSecretInClearText() {
     if (std::string missing = RootToolMissing("/usr/bin/tcpdump"); !missing.empty()) QSKIP(missing.c_str());
     uint64_t seed = FreshSeed();
     FtpServerOptions options = FtpWith(*certificates_, "good");
+    options.user = "user-" + std::to_string(seed);
     options.password = "secret-" + std::to_string(seed);
     FtpServer ftp(options);
     InfoServer info("a.zip\r\n");
@@ -215,7 +218,7 @@ class TlsTest : public QObject {
     QVERIFY(at.install.Read("a.bin") == bytes);
     QVERIFY2(captured.find("AUTH TLS\r\n") != std::string::npos, "the capture did not see the connection");
     QVERIFY(captured.find(options.password) == std::string::npos);
-    QVERIFY(captured.find("USER updater") == std::string::npos);
+    QVERIFY(captured.find(options.user) == std::string::npos);
     for (size_t at_ = 0; at_ + 64 <= upload.size(); at_ += 50000) {
       QVERIFY2(captured.find(upload.substr(at_, 64)) == std::string::npos, "uploaded bytes crossed in clear text");
       QVERIFY2(captured.find(bytes.substr(at_, 64)) == std::string::npos, "downloaded bytes crossed in clear text");
