@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/tls_stream.h"
 #include "platform/string_list.h"
 
 namespace app::ftp {
@@ -37,6 +38,7 @@ constexpr int kOpening = 150;
 constexpr int kOpeningNamed = 154;
 constexpr int kDataOpenNoTransfer = 225;
 constexpr int kClosingData = 226;
+constexpr int kTlsAccepted = 234;
 
 std::string SystemReason() { return std::strerror(errno); }
 
@@ -117,20 +119,27 @@ void TFtpClient::Shutdown() {
 }
 
 void TFtpClient::Disconnect() {
+  // The streams go first: they use the sockets, never own them. The
+  // control connection ends without a TLS close, as it ends without QUIT:
+  // waiting for the server's close would hold a stopped or failed worker.
+  dataStream_.reset();
+  controlStream_.reset();
   Release(data_);
   Release(control_);
 }
 
-void TFtpClient::Broken(const char* connection) {
+void TFtpClient::ThrowIfShutDown() {
+  std::lock_guard lock(sockets_);
+  if (shutDown_) throw EFtpStopped("the transfer was stopped");
+}
+
+void TFtpClient::Broken(const char* connection, const net::SocketStream& stream) {
   int error = errno;
-  {
-    std::lock_guard lock(sockets_);
-    if (shutDown_) throw EFtpStopped("the transfer was stopped");
-  }
+  ThrowIfShutDown();
   if (error == EAGAIN || error == EWOULDBLOCK)
     throw EFtpConnectionError(std::string("the ") + connection + " moved no byte for " +
                               std::to_string(readTimeoutSeconds_) + " seconds");
-  throw EFtpConnectionError(std::string("the ") + connection + " broke: " + std::strerror(error));
+  throw EFtpConnectionError(std::string("the ") + connection + " broke: " + stream.Reason(error));
 }
 
 void TFtpClient::Checkpoint() {
@@ -144,6 +153,17 @@ void TFtpClient::Connect(const Account& account, const std::function<void()>& af
   if (HasControlByte(account.password))
     throw EFtpControlByte("the setting \"password\" holds a byte below 0x20; it is never sent");
   readTimeoutSeconds_ = account.readTimeoutSeconds;
+  tlsContext_.reset();
+  resume_.reset();
+  if (account.tls.required) {
+    // A CA file that cannot be read fails before any connection.
+    try {
+      tlsContext_ = std::make_unique<tls::ClientContext>(account.tls.caFile);
+    } catch (const tls::ETlsError& error) {
+      throw EFtpTlsError(error.what());
+    }
+    tlsName_ = account.tls.name;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -158,6 +178,7 @@ void TFtpClient::Connect(const Account& account, const std::function<void()>& af
     throw EFtpConnectionError("cannot connect to the file server " + account.host + ":" +
                               std::to_string(account.port) + ": " + SystemReason());
   Adopt(control_, fd);
+  controlStream_ = std::make_unique<net::SocketStream>(control_);
   reader_ = ReplyReader();
   restarts_ = -1;
 
@@ -165,6 +186,7 @@ void TFtpClient::Connect(const Account& account, const std::function<void()>& af
   if (greeting.code != kReady)
     throw EFtpReplyError("the file server greeted with " + std::to_string(greeting.code) + " " + greeting.Text(),
                          greeting.code);
+  if (tlsContext_) SecureControl(account);
   Login(account);
   if (afterLogin) afterLogin();
   Command("TYPE I", {kCommandOk});
@@ -176,18 +198,50 @@ void TFtpClient::Login(const Account& account) {
   if (user.code == kNeedPassword) Command("PASS " + account.password, {kLoggedIn}, "PASS");
 }
 
+void TFtpClient::SecureControl(const Account& account) {
+  Send("AUTH TLS");
+  Reply reply = ReadReply();
+  if (reply.code != kTlsAccepted)
+    throw EFtpTlsError("the file server answered AUTH TLS with " + reply.Text() + ", and [ftp] tls=required " +
+                       "allows no clear text");
+  // A byte that came after the 234 in clear text would be taken for a reply
+  // from inside TLS.
+  if (!reader_.Idle()) throw EFtpProtocolError("the file server sent more after its 234 reply to AUTH TLS");
+  try {
+    controlStream_ = std::make_unique<tls::TlsStream>(control_, *tlsContext_, tlsName_, nullptr,
+                                                      "the file server " + account.host);
+  } catch (const tls::ETlsError& error) {
+    ThrowIfShutDown();
+    throw EFtpTlsError(error.what());
+  }
+  Command("PBSZ 0", {kCommandOk});
+  Command("PROT P", {kCommandOk});
+}
+
+void TFtpClient::StartData() {
+  if (!tlsContext_) {
+    dataStream_ = std::make_unique<net::SocketStream>(data_);
+    return;
+  }
+  if (!resume_) resume_ = static_cast<tls::TlsStream&>(*controlStream_).CurrentSession();
+  try {
+    dataStream_ = std::make_unique<tls::TlsStream>(data_, *tlsContext_, tlsName_, resume_.get(),
+                                                   "the file server's data connection");
+  } catch (const tls::ETlsError& error) {
+    ThrowIfShutDown();
+    throw EFtpTlsError(error.what());
+  }
+}
+
 Reply TFtpClient::ReadReply() {
   for (;;) {
     if (std::optional<Reply> reply = reader_.Next()) return *reply;
     char buffer[4096];
-    ssize_t got = ::recv(control_, buffer, sizeof buffer, 0);
+    ssize_t got = controlStream_->Read(buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Broken("connection to the file server");
+    if (got < 0) Broken("connection to the file server", *controlStream_);
     if (got == 0) {
-      {
-        std::lock_guard lock(sockets_);
-        if (shutDown_) throw EFtpStopped("the transfer was stopped");
-      }
+      ThrowIfShutDown();
       throw EFtpConnectionError("the file server closed the connection");
     }
     reader_.Feed(std::string_view(buffer, static_cast<size_t>(got)));
@@ -201,9 +255,9 @@ void TFtpClient::Send(const std::string& line) {
   std::string bytes = line + "\r\n";
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t n = ::send(control_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = controlStream_->Write(bytes.data() + sent, bytes.size() - sent);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Broken("connection to the file server");
+    if (n <= 0) Broken("connection to the file server", *controlStream_);
     sent += static_cast<size_t>(n);
   }
 }
@@ -245,7 +299,16 @@ void TFtpClient::OpenDataConnection() {
   Adopt(data_, fd);
 }
 
-void TFtpClient::CloseData() { Release(data_); }
+void TFtpClient::CloseData() {
+  // A TLS close that fails leaves the verdict to the final reply, which
+  // tells whether the server took the whole file.
+  if (dataStream_ && dataStream_->Close() && tlsContext_) {
+    tls::Session next = static_cast<tls::TlsStream&>(*dataStream_).CurrentSession();
+    if (next && SSL_SESSION_is_resumable(next.get()) == 1) resume_ = std::move(next);
+  }
+  dataStream_.reset();
+  Release(data_);
+}
 
 void TFtpClient::FinishTransfer(const char* command) {
   Reply reply = ReadReply();
@@ -260,18 +323,18 @@ void TFtpClient::FinishTransfer(const char* command) {
 
 size_t TFtpClient::ReceiveData(char* buffer, size_t size) {
   for (;;) {
-    ssize_t got = ::recv(data_, buffer, size, 0);
+    ssize_t got = dataStream_->Read(buffer, size);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) Broken("data connection");
+    if (errno != EINTR) Broken("data connection", *dataStream_);
   }
 }
 
 void TFtpClient::SendData(const char* data, size_t size) {
   size_t sent = 0;
   while (sent < size) {
-    ssize_t n = ::send(data_, data + sent, size - sent, MSG_NOSIGNAL);
+    ssize_t n = dataStream_->Write(data + sent, size - sent);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Broken("data connection");
+    if (n <= 0) Broken("data connection", *dataStream_);
     sent += static_cast<size_t>(n);
   }
 }
@@ -284,6 +347,7 @@ int64_t TFtpClient::Upload(const std::string& localOsPath, const std::string& re
   if (progress_.begin) progress_.begin(status.st_size);
   OpenDataConnection();
   Command("STOR " + remoteName, {kRestartMarker, kAlreadyOpen, kOpening});
+  StartData();
   std::unique_ptr<char[]> block(new char[kBlockSize]);
   int64_t moved = 0;
   for (;;) {
@@ -305,6 +369,7 @@ int64_t TFtpClient::Upload(const std::string& localOsPath, const std::string& re
 std::vector<std::string> TFtpClient::List() {
   OpenDataConnection();
   Command("NLST", {kAlreadyOpen, kOpening, kOpeningNamed});
+  StartData();
   if (progress_.begin) progress_.begin(0);
   std::string text;
   char buffer[4096];
@@ -342,6 +407,7 @@ Received TFtpClient::Download(const std::string& name, DownloadTarget& target) {
   OpenDataConnection();
   if (offset > 0) Command("REST " + std::to_string(offset), {kRestartPending});
   Command("RETR " + name, {kAlreadyOpen, kOpening, kOpeningNamed});
+  StartData();
   if (progress_.begin) progress_.begin(0);
   std::unique_ptr<char[]> block(new char[kBlockSize]);
   int64_t moved = 0;

@@ -29,6 +29,15 @@
 // its own. The client is used by one thread at a time; only Shutdown() may
 // come from another one. The password goes to the socket and nowhere else.
 //
+// With account.tls.required the connection is explicit FTP over TLS (RFC
+// 4217): after the greeting "AUTH TLS" (234), the TLS handshake, "PBSZ 0"
+// (200), "PROT P" (200), then the login and the rest as above, all inside
+// TLS. Each data connection is TLS too: its handshake starts once the
+// transfer command has been answered, resumes the control connection's
+// session (servers such as vsftpd require that), and it ends with a TLS
+// close. A server that refuses AUTH TLS, or a certificate that fails a
+// check, fails Connect with EFtpTlsError; there is no clear text fallback.
+//
 // No command line carries a control byte it was not built with: a user name
 // or password that holds a byte below 0x20, and any command holding CR or LF,
 // throw EFtpControlByte before anything of it is sent.
@@ -36,11 +45,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/ftp_reply.h"
+#include "app/socket_stream.h"
+#include "app/tls_context.h"
+#include "app/tls_settings.h"
+#include "app/tls_stream.h"
 
 namespace app::ftp {
 
@@ -51,6 +65,8 @@ struct Account {
   std::string password;
   // Seconds a read or write may wait for a byte; 0 waits without a limit.
   int readTimeoutSeconds = 0;
+  // Clear text unless required.
+  tls::TlsPolicy tls{};
 };
 
 // The progress events of every data transfer (uploads, listings and
@@ -121,6 +137,9 @@ class TFtpClient {
   void Send(const std::string& line);
   Reply Command(const std::string& line, std::initializer_list<int> accepted, const char* shownAs = nullptr);
   void Login(const Account& account);
+  void SecureControl(const Account& account);
+  // The data connection's stream, once the transfer command is answered.
+  void StartData();
   bool ServerRestarts();
   void OpenDataConnection();
   void FinishTransfer(const char* command);
@@ -130,7 +149,8 @@ class TFtpClient {
   void Checkpoint();
   // Throws for a read or write on the socket that failed with errno (or
   // moved nothing): stopped, timed out or broken.
-  [[noreturn]] void Broken(const char* connection);
+  [[noreturn]] void Broken(const char* connection, const net::SocketStream& stream);
+  void ThrowIfShutDown();
   // Keeps a new socket where Shutdown() finds it; a socket made after the
   // shutdown is shut down at once.
   void Adopt(int& slot, int fd);
@@ -140,6 +160,16 @@ class TFtpClient {
   int control_ = -1;
   int data_ = -1;
   bool shutDown_ = false;
+  // The streams over control_ and data_, clear text or TLS; only the
+  // thread that uses the client touches them.
+  std::unique_ptr<net::SocketStream> controlStream_;
+  std::unique_ptr<net::SocketStream> dataStream_;
+  std::unique_ptr<tls::ClientContext> tlsContext_;  // set while TLS is required
+  std::string tlsName_;
+  // The session the next data connection resumes: the control
+  // connection's at first, then the newest one a data connection was
+  // given. A TLS 1.3 server may take each ticket once only.
+  tls::Session resume_;
   ReplyReader reader_;
   std::function<bool()> checkpoint_;
   Progress progress_;

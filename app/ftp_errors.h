@@ -35,6 +35,13 @@ class EFtpConnectionError : public EFtpError {
   using EFtpError::EFtpError;
 };
 
+// A connection that requires TLS could not have it: the server refuses
+// AUTH TLS, a handshake or a certificate check failed, the CA file cannot be
+// read. The message names the check.
+class EFtpTlsError : public EFtpError {
+  using EFtpError::EFtpError;
+};
+
 // The transfer was stopped from outside (the client was shut down).
 class EFtpStopped : public EFtpError {
   using EFtpError::EFtpError;

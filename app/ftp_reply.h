@@ -49,6 +49,8 @@ class ReplyReader {
   // EFtpProtocolError for a malformed or over-long line, and for a reply
   // over the limits.
   std::optional<Reply> Next();
+  // No byte is waiting to be taken: nothing came after the last reply.
+  bool Idle() const { return buffer_.empty() && !multiLine_; }
 
  private:
   // The next whole line, without its line break; size is the bytes it

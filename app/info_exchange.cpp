@@ -1,6 +1,7 @@
 #include "app/info_exchange.h"
 
 #include <QByteArray>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "app/form.h"
 #include "app/host_library.h"
+#include "app/info_tls.h"
 #include "app/qt_text.h"
 #include "app/texts.h"
 #include "app/update_log.h"
@@ -36,7 +38,14 @@ class ReplyCollector : public QObject {
     connect(&socket_, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
       if (state == QAbstractSocket::ConnectingState) form_.socketClient1Connecting();
     });
-    connect(&socket_, &QAbstractSocket::connected, this, [this] { form_.socketClient1Connect(); });
+    // In TLS the request waits for the handshake and the name check.
+    if (auto* secure = qobject_cast<QSslSocket*>(&socket_)) {
+      connect(secure, &QSslSocket::encrypted, this, &ReplyCollector::Encrypted);
+      connect(secure, &QSslSocket::sslErrors, this,
+              [this](const QList<QSslError>& errors) { Fail(InfoTlsFailure(errors)); });
+    } else {
+      connect(&socket_, &QAbstractSocket::connected, this, [this] { form_.socketClient1Connect(); });
+    }
     connect(&socket_, &QIODevice::readyRead, this, &ReplyCollector::Collect);
     connect(&socket_, &QAbstractSocket::disconnected, this, &ReplyCollector::Finish);
     connect(&socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -51,10 +60,31 @@ class ReplyCollector : public QObject {
 
   void Start() {
     deadline_.start();
-    socket_.connectToHost(ToQt(form_.Settings.infoHost), form_.Settings.infoPort);
+    auto* secure = qobject_cast<QSslSocket*>(&socket_);
+    if (secure == nullptr) {
+      socket_.connectToHost(ToQt(form_.Settings.infoHost), form_.Settings.infoPort);
+      return;
+    }
+    try {
+      tls_ = tls::ResolveTls(form_.Settings.infoTls, "info", form_.Settings.infoHost, form_.InstallDir);
+      ConfigureInfoTls(*secure, tls_);
+    } catch (const std::exception& error) {
+      Fail(error.what());
+      return;
+    }
+    secure->connectToHostEncrypted(ToQt(form_.Settings.infoHost), form_.Settings.infoPort, ToQt(tls_.name));
   }
 
  private:
+  void Encrypted() {
+    if (std::string failure = InfoPeerNameFailure(static_cast<QSslSocket&>(socket_), tls_.name); !failure.empty()) {
+      Fail(failure);  // first, so that the abort's own signals are no longer heard
+      socket_.abort();
+      return;
+    }
+    form_.socketClient1Connect();
+  }
+
   // Takes what has arrived; false when the reply is over the limit.
   bool Collect() {
     if (finished_) return false;
@@ -101,11 +131,18 @@ class ReplyCollector : public QObject {
   QTimer deadline_;
   QByteArray reply_;
   bool finished_ = false;
+  tls::TlsPolicy tls_;
 };
 
 }  // namespace
 
 void SocketExchange::Open(TformUpdate& form) {
+  // Any tls setting but off takes the TLS socket, which refuses a value it
+  // cannot follow before connecting: a typo never gives clear text.
+  if (form.Settings.infoTls.mode != "off") {
+    delete form.socketClient1;
+    form.socketClient1 = new QSslSocket(&form);
+  }
   auto* collector = new ReplyCollector(form);
   QTimer::singleShot(0, collector, [collector] { collector->Start(); });
 }

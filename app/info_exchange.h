@@ -13,6 +13,11 @@
 // afterSocketRead may make at most kMaxArchiveNames names of it. A reply
 // beyond any of these, and a connection that the server closes without a
 // byte, take the socket-error path, with the reason on standard error.
+//
+// With [info] tls=required the exchange runs over QSslSocket (app/info_tls.h):
+// the request goes out once the handshake and the certificate checks have
+// passed, and a failed check, or a tls value other than off or required,
+// takes the socket-error path naming the reason, before anything is sent.
 #pragma once
 
 #include <QtGlobal>

@@ -40,6 +40,12 @@ void ReadPort(const QSettings& ini, const char* key, uint16_t& port) {
   port = static_cast<uint16_t>(number);
 }
 
+void ReadTls(const QSettings& ini, const std::string& section, tls::TlsSettings& tls) {
+  ReadWholeText(ini, (section + "/tls").c_str(), tls.mode);
+  ReadWholeText(ini, (section + "/ca_file").c_str(), tls.caFile);
+  ReadWholeText(ini, (section + "/tls_name").c_str(), tls.name);
+}
+
 }  // namespace
 
 UpdateSettings LoadSettings(const std::string& installDir) {
@@ -51,11 +57,13 @@ UpdateSettings LoadSettings(const std::string& installDir) {
   ReadText(ini, "info/token", settings.token);
   constexpr int kMaxTimeout = 24 * 60 * 60;
   ReadNumber(ini, "info/timeout", 1, kMaxTimeout, settings.infoTimeoutSeconds);
+  ReadTls(ini, "info", settings.infoTls);
   ReadText(ini, "ftp/host", settings.ftpHost);
   ReadPort(ini, "ftp/port", settings.ftpPort);
   ReadText(ini, "ftp/user", settings.ftpUser);
   ReadText(ini, "ftp/password", settings.ftpPassword);
   ReadNumber(ini, "ftp/timeout", 1, kMaxTimeout, settings.ftpTimeoutSeconds);
+  ReadTls(ini, "ftp", settings.ftpTls);
   int log = settings.logEnabled ? 1 : 0;
   ReadNumber(ini, "log/enabled", 0, 1, log);
   settings.logEnabled = log != 0;

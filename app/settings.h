@@ -6,12 +6,18 @@
 //   port=44690
 //   token=VELMORA-UPDATE-01
 //   timeout=30
+//   tls=off
+//   ca_file=
+//   tls_name=
 //   [ftp]
 //   host=127.0.0.1
 //   port=21
 //   user=anonymous
 //   password=
 //   timeout=60
+//   tls=off
+//   ca_file=
+//   tls_name=
 //   [log]
 //   enabled=1
 //   [security]
@@ -23,7 +29,9 @@
 // counts as a socket error, however the bytes trickle. [ftp] timeout is how
 // many seconds any read or write on the file server's connections may wait
 // for a byte before the connection counts as broken (connecting has its own
-// 30 seconds). [log] enabled=0 turns the support log off. The password is
+// 30 seconds). tls, ca_file and tls_name ask for TLS on that server's
+// connections and say how its certificate is checked (app/tls_settings.h);
+// absent, the connection is clear text as always. [log] enabled=0 turns the support log off. The password is
 // never written to a log or shown.
 // public_key is the key line of the vendor's minisign.pub (base64, starting
 // with "RW"): when set, every archive must carry its minisign signature
@@ -36,6 +44,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/tls_settings.h"
+
 namespace app {
 
 struct UpdateSettings {
@@ -43,11 +53,13 @@ struct UpdateSettings {
   uint16_t infoPort = 44690;
   std::string token = "VELMORA-UPDATE-01";
   int infoTimeoutSeconds = 30;
+  tls::TlsSettings infoTls{};
   std::string ftpHost = "127.0.0.1";
   uint16_t ftpPort = 21;
   std::string ftpUser = "anonymous";
   std::string ftpPassword;
   int ftpTimeoutSeconds = 60;
+  tls::TlsSettings ftpTls{};
   bool logEnabled = true;
   std::string publicKey;  // empty: archives are not signed
 };

@@ -176,10 +176,12 @@ class Transfer {
 void FtpFileServer::Connect(TformUpdate& form) {
   form.SetStatus(texts::kStatusConnectingFileServer);
   ftp::Account account{form.Settings.ftpHost, form.Settings.ftpPort, form.Settings.ftpUser,
-                       form.Settings.ftpPassword, form.Settings.ftpTimeoutSeconds};
+                       form.Settings.ftpPassword, form.Settings.ftpTimeoutSeconds,
+                       tls::ResolveTls(form.Settings.ftpTls, "ftp", form.Settings.ftpHost, form.InstallDir)};
   // Server and user name go to the log, never the password.
   const std::string server = update_log::Shown(account.host) + ":" + std::to_string(account.port);
-  update_log::Write("connect", "server " + server + ", user " + update_log::Shown(account.user));
+  update_log::Write("connect", "server " + server + ", user " + update_log::Shown(account.user) +
+                                  (account.tls.required ? ", TLS required" : ""));
   try {
     form.idftp1.Connect(account, [&form, &server, &account] {
       update_log::Write("login", "server " + server + ", user " + update_log::Shown(account.user));

@@ -11,11 +11,18 @@
 # /usr/bin/time -v: ftp-fetch's, curl's, and that of the whole `update`
 # program downloading the same archive in a silent run (goal for the
 # transfer: under 20 MB).
+#
+# Then the same archive over TLS: vsftpd (tests/app/vsftpd_server.py,
+# ssl_enable=YES, its default session reuse rule; needs root) with a
+# certificate made for the run, fetched by ftp-fetch with [ftp] tls=required
+# and by `curl --ssl-reqd` (goal: ftp-fetch at most 1.10 of curl's median).
+# TLS=no leaves this part out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 work=${BENCH_DIR:-/tmp/ftp-bench}
 runs=${RUNS:-10}
+tls=${TLS:-yes}
 size_mb=256
 
 scripts/setup
@@ -75,7 +82,37 @@ info_port=$server_port
 printf '[info]\nport=%s\n[ftp]\nport=%s\nuser=bench\npassword=bench\n' "$info_port" "$port" > "$app/update.ini"
 update_kb=$(cd "$app" && QT_QPA_PLATFORM=offscreen UPDATE_TEST_MESSAGES=$work/messages.txt \
   peak "$update" 0 || true)
-cmp "$archive" "$app/updatefile/archive.zip"
+# The archive is random bytes, so the installation step refuses and deletes
+# it after the download; the support log tells that every byte arrived.
+grep -q "download: archive.zip, $((size_mb * 1024 * 1024)) bytes" "$app/updatefile/.updater/update.log"
+
+summary() {  # times.json, first, second, goal: the medians and their ratio
+  /usr/bin/python3 - "$@" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+curl, fetch = results[sys.argv[2]]["median"], results[sys.argv[3]]["median"]
+print(f"median {sys.argv[2]} {curl:.3f} s, {sys.argv[3]} {fetch:.3f} s; ratio {fetch / curl:.3f} (goal <= {sys.argv[4]})")
+PY
+}
+
+if [ "$tls" = yes ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "ftp_download: the TLS part runs vsftpd, which needs root (TLS=no skips it)"; exit 1; }
+  mkdir -p "$work/tls" "$work/vroot/download" "$work/vwork"
+  chmod 755 "$work" "$work/vroot" "$work/vroot/download"
+  /usr/bin/python3 tests/app/make_certificates.py "$work/tls"
+  ln -f "$archive" "$work/vroot/download/archive.zip"
+  chmod 644 "$archive"
+  start_server vsftpd /usr/bin/python3 tests/app/vsftpd_server.py --root "$work/vroot" --work "$work/vwork" \
+    --tls-cert "$work/tls/good.pem" --tls-key "$work/tls/good.key"
+  tls_port=$server_port
+  curl_tls="curl -s --ssl-reqd --cacert $work/tls/ca.pem -o $work/out/curl-tls.zip ftp://anonymous:x@127.0.0.1:$tls_port/download/archive.zip"
+  fetch_tls="$fetch 127.0.0.1 $tls_port anonymous x /download/ archive.zip $work/out/fetch-tls.zip $work/tls/ca.pem"
+  hyperfine --runs "$runs" --warmup 1 --export-json "$work/times-tls.json" -n "curl --ssl-reqd" "$curl_tls" \
+    -n "ftp-fetch TLS" "$fetch_tls"
+  cmp "$archive" "$work/out/curl-tls.zip"
+  cmp "$archive" "$work/out/fetch-tls.zip"
+  fetch_tls_kb=$(peak $fetch_tls)
+fi
 
 /usr/bin/python3 - "$work/times.json" "$fetch_kb" "$curl_kb" "$update_kb" <<'PY'
 import json, sys
@@ -85,3 +122,8 @@ print(f"median curl {curl:.3f} s, ftp-fetch {fetch:.3f} s; ratio {fetch / curl:.
 print(f"peak RSS: ftp-fetch {int(sys.argv[2]) / 1024:.1f} MB, curl {int(sys.argv[3]) / 1024:.1f} MB, "
       f"update (whole program, Qt included) {int(sys.argv[4] or 0) / 1024:.1f} MB (goal for the transfer: < 20 MB)")
 PY
+if [ "$tls" = yes ]; then
+  summary "$work/times-tls.json" "curl --ssl-reqd" "ftp-fetch TLS" 1.10
+  echo "peak RSS: ftp-fetch over TLS $((fetch_tls_kb / 1024)) MB"
+fi
+uptime

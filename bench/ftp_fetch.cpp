@@ -2,7 +2,10 @@
 // transfer worker does (login, TYPE I, SYST, CWD, SIZE, the restart probe,
 // PASV, RETR, with the default read timeout), into a new local file.
 //
-//   ftp-fetch HOST PORT USER PASSWORD DIRECTORY NAME LOCALFILE
+//   ftp-fetch HOST PORT USER PASSWORD DIRECTORY NAME LOCALFILE [CAFILE]
+//
+// With CAFILE the connection requires TLS, the server's certificate checked
+// against CAFILE for the name HOST.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,8 +46,8 @@ class LocalFile : public app::ftp::DownloadTarget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
-    std::fputs("usage: ftp-fetch HOST PORT USER PASSWORD DIRECTORY NAME LOCALFILE\n", stderr);
+  if (argc != 8 && argc != 9) {
+    std::fputs("usage: ftp-fetch HOST PORT USER PASSWORD DIRECTORY NAME LOCALFILE [CAFILE]\n", stderr);
     return 2;
   }
   LocalFile file(argv[7]);
@@ -55,7 +58,9 @@ int main(int argc, char** argv) {
   try {
     app::ftp::TFtpClient client;
     // The read timeout of the updater's default [ftp] timeout.
-    client.Connect({argv[1], static_cast<uint16_t>(std::stoi(argv[2])), argv[3], argv[4], 60}, {});
+    app::tls::TlsPolicy tls;
+    if (argc == 9) tls = {true, argv[8], argv[1]};
+    client.Connect({argv[1], static_cast<uint16_t>(std::stoi(argv[2])), argv[3], argv[4], 60, tls}, {});
     client.ChangeDir(argv[5]);
     client.Size(argv[6]);
     client.Download(argv[6], file);

@@ -20,6 +20,10 @@ Faults a test can ask for:
   --silent-greeting   a connection is taken and never greeted
   --endless-greeting  the greeting is a multi-line reply that never ends
   --endless-listing   NLST sends names without end
+  --fake-auth         AUTH is answered 234, and the server goes on in clear text
+
+With --tls-cert and --tls-key (PEM files) the server is pyftpdlib's
+TLS_FTPHandler and requires TLS on the control and the data connections.
 """
 import argparse
 import errno
@@ -29,7 +33,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -46,7 +50,10 @@ def parse_arguments():
     parser.add_argument("--abort-after", type=int, default=-1)
     parser.add_argument("--banner-length", type=int, default=0)
     parser.add_argument("--masquerade", default="")
-    for fault in ("--rest-ignored", "--no-size", "--silent-greeting", "--endless-greeting", "--endless-listing"):
+    parser.add_argument("--tls-cert", default="")
+    parser.add_argument("--tls-key", default="")
+    for fault in ("--rest-ignored", "--no-size", "--silent-greeting", "--endless-greeting", "--endless-listing",
+                  "--fake-auth"):
         parser.add_argument(fault, action="store_true")
     return parser.parse_args()
 
@@ -97,8 +104,15 @@ def make_handler(arguments):
                 return FaultyFile(file, *faults)
             return file
 
-    class Handler(FTPHandler):
+    base = TLS_FTPHandler if arguments.tls_cert else FTPHandler
+
+    class Handler(base):
         abstracted_fs = FaultyFS
+        if arguments.tls_cert:
+            certfile = arguments.tls_cert
+            keyfile = arguments.tls_key
+            tls_control_required = True
+            tls_data_required = True
         use_sendfile = False  # every download goes through FaultyFS.open's file
         if arguments.banner_length > 0:
             banner = "x" * arguments.banner_length
@@ -139,6 +153,13 @@ def make_handler(arguments):
         if arguments.endless_greeting:
             def handle(self):
                 self.push_with_producer(EndlessProducer(b"220-welcome, and more welcome\r\n"))
+
+        if arguments.fake_auth:
+            proto_cmds = dict(FTPHandler.proto_cmds)
+            proto_cmds["AUTH"] = dict(perm=None, auth=False, arg=True, help="Syntax: AUTH <SP> TLS.")
+
+            def ftp_AUTH(self, line):
+                self.respond("234 AUTH TLS successful.")
 
         if arguments.endless_listing:
             def ftp_NLST(self, path):

@@ -126,6 +126,8 @@ FtpServerOptions WithFault(const std::string& fault) {
 }
 
 FtpServer::FtpServer(const FtpServerOptions& options) {
+  if (!options.user.empty()) user_ = options.user;
+  if (!options.password.empty()) password_ = options.password;
   std::filesystem::create_directory(DownloadDir());
   std::vector<std::string> argv{"/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", root_.Path(), "--user", user_,
                                 "--password", password_, "--log", work_ / "commands.log"};
@@ -135,11 +137,13 @@ FtpServer::FtpServer(const FtpServerOptions& options) {
   if (options.abortAfter >= 0) argv.insert(argv.end(), {"--abort-after", std::to_string(options.abortAfter)});
   if (options.bannerLength > 0) argv.insert(argv.end(), {"--banner-length", std::to_string(options.bannerLength)});
   if (!options.masquerade.empty()) argv.insert(argv.end(), {"--masquerade", options.masquerade});
+  if (!options.tlsCert.empty()) argv.insert(argv.end(), {"--tls-cert", options.tlsCert, "--tls-key", options.tlsKey});
   const std::pair<bool, const char*> faults[] = {{options.ignoreRestart, "--rest-ignored"},
                                                  {options.refuseSize, "--no-size"},
                                                  {options.silentGreeting, "--silent-greeting"},
                                                  {options.endlessGreeting, "--endless-greeting"},
-                                                 {options.endlessListing, "--endless-listing"}};
+                                                 {options.endlessListing, "--endless-listing"},
+                                                 {options.fakeAuth, "--fake-auth"}};
   for (const auto& [asked, flag] : faults)
     if (asked) argv.push_back(flag);
   process_ = std::make_unique<ServerProcess>(argv, work_ / "output.txt");
@@ -167,6 +171,7 @@ InfoServer::InfoServer(const std::string& reply, const InfoServerOptions& option
   std::vector<std::string> argv{INFO_SERVER_EXE, "--port", "0", "--reply", work_ / "reply", "--log", work_ / "requests"};
   if (options.paceMs > 0) argv.insert(argv.end(), {"--pace", std::to_string(options.paceMs)});
   if (options.repeat) argv.insert(argv.end(), {"--repeat", "yes"});
+  if (!options.tlsCert.empty()) argv.insert(argv.end(), {"--tls-cert", options.tlsCert, "--tls-key", options.tlsKey});
   process_ = std::make_unique<ServerProcess>(argv, work_ / "output.txt");
 }
 

@@ -55,6 +55,12 @@ struct FtpServerOptions {
   bool silentGreeting = false;   // never greets
   bool endlessGreeting = false;  // a multi-line greeting without end
   bool endlessListing = false;   // NLST sends names without end
+  bool fakeAuth = false;         // AUTH answered 234, then clear text all the same
+  // PEM files: with both, pyftpdlib's TLS_FTPHandler, TLS required.
+  std::string tlsCert;
+  std::string tlsKey;
+  std::string user;      // the account's name when not empty
+  std::string password;  // the account's password when not empty
 };
 
 // The options of a server with one fault, by the name the tests' tables
@@ -94,6 +100,9 @@ class FtpServer {
 struct InfoServerOptions {
   int paceMs = 0;       // one byte of the reply every paceMs when above 0
   bool repeat = false;  // the reply again and again, without end
+  // PEM files: with both, every connection is TLS.
+  std::string tlsCert;
+  std::string tlsKey;
 };
 
 class InfoServer {

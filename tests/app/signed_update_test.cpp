@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString kIncomplete = "update\t文件服务器数据不全,请更换时间段再试！\t0";
-const QString kFileServerFailed = "下载失败\t连接文件服务器出错,请稍后再试！\t40";
 
 // The vendor's key pair (minisign -G -W) and the signatures it makes.
 struct Vendor {

@@ -7,8 +7,10 @@
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/app/app_support.h"
 #include "tests/support/run_command.h"
@@ -21,6 +23,14 @@ inline constexpr char kRunLimit[] = "60";  // seconds; a run takes one or two
 inline const QString kUpdateFailed = "更新失败\t更新失败，请稍后再试！\t40";
 // The box an interactive run shows when the update installed.
 inline const QString kUpdated = "更新成功！\t您已经成功更新到最新版本！\t40";
+// The boxes of a file server and of an exchange that failed.
+inline const QString kFileServerFailed = "下载失败\t连接文件服务器出错,请稍后再试！\t40";
+inline const QString kInfoFailed = "更新失败\t获取更新信息失败，请更换时间段再试！\t40";
+
+// Whether one of lines (a server's commands) is line.
+inline bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 

@@ -32,14 +32,8 @@ using testing_support::WriteFile;
 
 namespace {
 
-const QString kFileServerFailed = "下载失败\t连接文件服务器出错,请稍后再试！\t40";
-const QString kInfoFailed = "更新失败\t获取更新信息失败，请更换时间段再试！\t40";
 
 std::string Archive(size_t size, uint64_t seed) { return testing_support::SampleNoise(size, seed); }
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // An interactive run in this process, with the real exchange and file
 // server and scripted message boxes, past FormCreate.

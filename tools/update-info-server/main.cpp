@@ -2,6 +2,7 @@
 // and the demo.
 //
 //   update-info-server --port N --reply FILE [--log FILE] [--pace MS] [--repeat yes]
+//                      [--tls-cert FILE --tls-key FILE]
 //
 // Listens on 127.0.0.1:N (N = 0 takes a free port) and prints one line,
 // "update-info-server: listening on 127.0.0.1:PORT", once it accepts
@@ -13,13 +14,19 @@
 // reply one byte every MS milliseconds, and --repeat yes sends it again and
 // again, without end, until the client goes away.
 //
+// With --tls-cert and --tls-key (PEM: the certificate chain, the private
+// key) every connection is TLS (1.2 or later) from its first byte; a client
+// whose handshake fails gets nothing.
+//
 // The exchange has no framing: a request is whatever the client has sent
 // when it has been quiet for kRequestQuiet (or when it closes its side).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +37,11 @@
 #include <sstream>
 #include <string>
 
+#include "server_tls.h"
+
 namespace {
+
+using info_server::ClientConnection;
 
 constexpr int kRequestQuiet = 200;          // ms without bytes that end a request
 constexpr int kRequestLimit = 10000;        // ms a client may take to send its request
@@ -48,10 +59,13 @@ struct Options {
   std::string logFile;
   int paceMs = 0;
   bool repeat = false;
+  std::string tlsCert;
+  std::string tlsKey;
 };
 
 const char kUsage[] =
-    "usage: update-info-server --port N --reply FILE [--log FILE] [--pace MS] [--repeat yes]\n";
+    "usage: update-info-server --port N --reply FILE [--log FILE] [--pace MS] [--repeat yes]\n"
+    "                          [--tls-cert FILE --tls-key FILE]\n";
 
 // A number from 0 to high; -1 for anything else.
 long Number(const std::string& value, long high) {
@@ -77,11 +91,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.replyFile = value;
     } else if (name == "--log") {
       options.logFile = value;
+    } else if (name == "--tls-cert") {
+      options.tlsCert = value;
+    } else if (name == "--tls-key") {
+      options.tlsKey = value;
     } else {
       return false;
     }
   }
-  return argc % 2 == 1 && options.port >= 0 && !options.replyFile.empty();
+  return argc % 2 == 1 && options.port >= 0 && !options.replyFile.empty() &&
+         options.tlsCert.empty() == options.tlsKey.empty();
 }
 
 void SetUpSignals() {
@@ -124,17 +143,17 @@ bool Readable(int fd, int timeout) {
   return ::poll(&entry, 1, timeout) > 0;
 }
 
-std::string ReadRequest(int client) {
+std::string ReadRequest(ClientConnection& client) {
   std::string request;
   char buffer[4096];
   int waited = 0;
   while (!stopping && request.size() < kMaxRequest) {
-    if (!Readable(client, kRequestQuiet)) {
+    if (!client.Pending() && !Readable(client.Fd(), kRequestQuiet)) {
       waited += kRequestQuiet;
       if (!request.empty() || waited >= kRequestLimit) break;
       continue;
     }
-    ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+    ssize_t got = client.Receive(buffer, sizeof buffer);
     if (got <= 0) break;  // the client closed its side, or the connection broke
     request.append(buffer, static_cast<size_t>(got));
   }
@@ -142,10 +161,10 @@ std::string ReadRequest(int client) {
 }
 
 // False when the client went away (or the server is ending).
-bool SendAll(int fd, const char* bytes, size_t size) {
+bool SendAll(ClientConnection& client, const char* bytes, size_t size) {
   size_t sent = 0;
   while (sent < size && !stopping) {
-    ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
+    ssize_t n = client.Send(bytes + sent, size - sent);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;  // nothing more to tell it
     sent += static_cast<size_t>(n);
@@ -154,14 +173,14 @@ bool SendAll(int fd, const char* bytes, size_t size) {
 }
 
 // The reply once, or paced, or again and again, as the options say.
-void SendReply(int fd, const std::string& reply, const Options& options) {
+void SendReply(ClientConnection& client, const std::string& reply, const Options& options) {
   do {
     if (options.paceMs == 0) {
-      if (!SendAll(fd, reply.data(), reply.size())) return;
+      if (!SendAll(client, reply.data(), reply.size())) return;
       continue;
     }
     for (char byte : reply) {
-      if (!SendAll(fd, &byte, 1)) return;
+      if (!SendAll(client, &byte, 1)) return;
       ::poll(nullptr, 0, options.paceMs);
     }
   } while (options.repeat && !stopping && !reply.empty());
@@ -177,7 +196,16 @@ std::string ReadWhole(const std::string& path, bool& ok) {
 
 // Answers one connection: the request, the reply, then a close that lets the
 // reply arrive (the client's end is drained rather than reset).
-void Serve(int client, const Options& options) {
+void Serve(int fd, SSL_CTX* tls, const Options& options) {
+  // The handshake may take as long as a request, no longer.
+  timeval limit{kRequestLimit / 1000, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ClientConnection client(fd, tls);
+  if (!client.Accept()) {
+    ::close(fd);
+    return;
+  }
   std::string request = ReadRequest(client);
   if (!options.logFile.empty()) {
     std::ofstream log(options.logFile, std::ios::binary | std::ios::app);
@@ -187,11 +215,12 @@ void Serve(int client, const Options& options) {
   std::string reply = ReadWhole(options.replyFile, ok);
   if (!ok) std::fprintf(stderr, "update-info-server: cannot read %s\n", options.replyFile.c_str());
   SendReply(client, reply, options);
-  ::shutdown(client, SHUT_WR);
+  client.EndOutput();
+  ::shutdown(fd, SHUT_WR);
   char buffer[4096];
-  while (!stopping && Readable(client, kDrainLimit) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+  while (!stopping && Readable(fd, kDrainLimit) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
   }
-  ::close(client);
+  ::close(fd);
 }
 
 }  // namespace
@@ -203,6 +232,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetUpSignals();
+  SSL_CTX* tls = nullptr;
+  if (!options.tlsCert.empty()) {
+    std::string error;
+    tls = info_server::MakeServerContext(options.tlsCert, options.tlsKey, error);
+    if (tls == nullptr) {
+      std::fprintf(stderr, "update-info-server: cannot use %s and %s: %s\n", options.tlsCert.c_str(),
+                   options.tlsKey.c_str(), error.c_str());
+      return 1;
+    }
+  }
   int listener = Listen(options.port);
   if (listener < 0) {
     std::fprintf(stderr, "update-info-server: cannot listen on 127.0.0.1:%d: %s\n", options.port,
@@ -214,8 +253,9 @@ int main(int argc, char** argv) {
   while (!stopping) {
     if (!Readable(listener, -1)) continue;  // a signal: the loop condition decides
     int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client >= 0) Serve(client, options);
+    if (client >= 0) Serve(client, tls, options);
   }
   ::close(listener);
+  SSL_CTX_free(tls);
   return 0;
 }
