@@ -13,13 +13,13 @@
 # transfer: under 20 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 work=${BENCH_DIR:-/tmp/ftp-bench}
 runs=${RUNS:-10}
 size_mb=256
 
-scripts/setup
-command -v curl >/dev/null || { echo "ftp_download: curl is needed (apt-get install curl)"; exit 1; }
+scripts/setup bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target ftp-fetch update velmora update-info-server >/dev/null
 fetch=$PWD/build/release/bench/ftp-fetch
@@ -31,26 +31,10 @@ if [ ! -f "$archive" ] || [ "$(stat -c %s "$archive")" -ne $((size_mb * 1024 * 1
   head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$archive"
 fi
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-start_server() {  # name, command...: starts it and sets server_port once it listens
-  local name=$1; shift
-  "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    grep -q "listening on" "$work/$name.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  server_port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/$name.out")
-}
+trap stop_servers EXIT
 : > "$work/commands.log"
-start_server ftp /usr/bin/python3 tests/app/ftp_server.py --root "$work/root" --user bench \
+start_server port ftp "$work" /usr/bin/python3 tests/app/ftp_server.py --root "$work/root" --user bench \
   --password bench --log "$work/commands.log"
-port=$server_port
 
 curl_cmd="curl -s -o $work/out/curl.zip ftp://bench:bench@127.0.0.1:$port/download/archive.zip"
 fetch_cmd="$fetch 127.0.0.1 $port bench bench /download/ archive.zip $work/out/fetch.zip"
@@ -69,9 +53,8 @@ mkdir -p "$app/updatefile"
 ln -s "$PWD/build/release/host/Velmora.dll" "$app/Velmora.dll"
 printf '[velmora]\nmode=2\n' > "$app/velmora.ini"
 printf 'archive.zip\r\n' > "$work/reply.txt"
-start_server info build/release/tools/update-info-server/update-info-server --port 0 \
+start_server info_port info "$work" build/release/tools/update-info-server/update-info-server --port 0 \
   --reply "$work/reply.txt"
-info_port=$server_port
 printf '[info]\nport=%s\n[ftp]\nport=%s\nuser=bench\npassword=bench\n' "$info_port" "$port" > "$app/update.ini"
 update_kb=$(cd "$app" && QT_QPA_PLATFORM=offscreen UPDATE_TEST_MESSAGES=$work/messages.txt \
   peak "$update" 0 || true)
