@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The FTP client's download speed and memory on loopback: a 256 MB archive
-# fetched from pyftpdlib (tests/app/ftp_server.py, /usr/bin/python3) by the
+# (one stored file of random bytes) fetched from pyftpdlib (tests/app/ftp_server.py, /usr/bin/python3) by the
 # updater's client (ftp-fetch, release build) and by curl (ftp:// URL).
 #
 #   bench/ftp_download.sh            # RUNS=10 timed runs per client
@@ -9,8 +9,8 @@
 # Prints each client's median (hyperfine), the ratio of ftp-fetch's median
 # to curl's (goal: at most 1.05), and peak resident memory from
 # /usr/bin/time -v: ftp-fetch's, curl's, and that of the whole `update`
-# program downloading the same archive in a silent run (goal for the
-# transfer: under 20 MB).
+# program downloading and installing the same archive in a silent run (goal
+# for the transfer: under 20 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -26,9 +26,15 @@ fetch=$PWD/build/release/bench/ftp-fetch
 update=$PWD/build/release/app/update
 
 mkdir -p "$work/root/download" "$work/out"
+# The archive stores one file of random bytes, so that the whole updater
+# installs it (and then deletes the archive) and the installed file shows
+# that every byte arrived.
+payload="$work/payload.bin"
 archive="$work/root/download/archive.zip"
-if [ ! -f "$archive" ] || [ "$(stat -c %s "$archive")" -ne $((size_mb * 1024 * 1024)) ]; then
-  head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$archive"
+if [ ! -f "$payload" ] || [ "$(stat -c %s "$payload")" -ne $((size_mb * 1024 * 1024)) ] || [ ! -f "$archive" ]; then
+  head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$payload"
+  rm -f "$archive"
+  (cd "$work" && zip -q -0 "$archive" payload.bin)
 fi
 
 trap stop_servers EXIT
@@ -58,7 +64,7 @@ start_server info_port info "$work" build/release/tools/update-info-server/updat
 printf '[info]\nport=%s\n[ftp]\nport=%s\nuser=bench\npassword=bench\n' "$info_port" "$port" > "$app/update.ini"
 update_kb=$(cd "$app" && QT_QPA_PLATFORM=offscreen UPDATE_TEST_MESSAGES=$work/messages.txt \
   peak "$update" 0 || true)
-cmp "$archive" "$app/updatefile/archive.zip"
+cmp "$payload" "$app/payload.bin"
 
 /usr/bin/python3 - "$work/times.json" "$fetch_kb" "$curl_kb" "$update_kb" <<'PY'
 import json, sys

@@ -1,22 +1,16 @@
-#include "app/ftp_client.h"
-
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "ftp/client.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/stream.h"
 #include "platform/string_list.h"
 
-namespace app::ftp {
+namespace ftp {
 
 namespace {
 
@@ -38,50 +32,9 @@ constexpr int kOpeningNamed = 154;
 constexpr int kDataOpenNoTransfer = 225;
 constexpr int kClosingData = 226;
 
-std::string SystemReason() { return std::strerror(errno); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Release() { return std::exchange(fd_, -1); }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Connects a new socket to address within the time limit; -1 with errno
-// set when that fails. The socket blocks from then on, each read or write
-// for at most ioTimeoutSeconds (0: without a limit): a timeout in the
-// kernel costs no call per read, so a fast download stays as fast.
-int ConnectWithin(const sockaddr* address, socklen_t length, int timeoutMs, int ioTimeoutSeconds) {
-  Descriptor fd(::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.Get() < 0) return -1;
-  if (::connect(fd.Get(), address, length) != 0) {
-    if (errno != EINPROGRESS) return -1;
-    pollfd entry{fd.Get(), POLLOUT, 0};
-    int ready = ::poll(&entry, 1, timeoutMs);
-    if (ready <= 0) {
-      if (ready == 0) errno = ETIMEDOUT;
-      return -1;
-    }
-    int error = 0;
-    socklen_t size = sizeof error;
-    ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &size);
-    if (error != 0) {
-      errno = error;
-      return -1;
-    }
-  }
-  ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-  timeval limit{ioTimeoutSeconds, 0};
-  if (::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
-      ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
-    return -1;
-  return fd.Release();
+// The system's text behind a failed file operation.
+std::string ReasonOf(const platform::EStreamError& error) {
+  return error.SystemError() != 0 ? std::strerror(error.SystemError()) : error.what();
 }
 
 // A byte that could end a command line, or worse, before its end.
@@ -97,23 +50,22 @@ bool Accepts(int code, std::initializer_list<int> accepted) {
 
 TFtpClient::~TFtpClient() { Disconnect(); }
 
-void TFtpClient::Adopt(int& slot, int fd) {
+void TFtpClient::Adopt(int& slot, platform::TDescriptor socket) {
   std::lock_guard lock(sockets_);
-  slot = fd;
-  if (shutDown_) ::shutdown(fd, SHUT_RDWR);
+  slot = socket.Release();
+  if (shutDown_) platform::ShutdownSocket(slot);
 }
 
 void TFtpClient::Release(int& slot) {
   std::lock_guard lock(sockets_);
-  if (slot >= 0) ::close(slot);
-  slot = -1;
+  platform::TDescriptor(std::exchange(slot, -1)).Close();
 }
 
 void TFtpClient::Shutdown() {
   std::lock_guard lock(sockets_);
   shutDown_ = true;
-  if (control_ >= 0) ::shutdown(control_, SHUT_RDWR);
-  if (data_ >= 0) ::shutdown(data_, SHUT_RDWR);
+  if (control_ >= 0) platform::ShutdownSocket(control_);
+  if (data_ >= 0) platform::ShutdownSocket(data_);
 }
 
 void TFtpClient::Disconnect() {
@@ -121,20 +73,21 @@ void TFtpClient::Disconnect() {
   Release(control_);
 }
 
-void TFtpClient::Broken(const char* connection) {
-  int error = errno;
-  {
-    std::lock_guard lock(sockets_);
-    if (shutDown_) throw EFtpStopped("the transfer was stopped");
-  }
-  if (error == EAGAIN || error == EWOULDBLOCK)
+void TFtpClient::ThrowIfShutDown() {
+  std::lock_guard lock(sockets_);
+  if (shutDown_) throw EFtpStopped();
+}
+
+void TFtpClient::Broken(const char* connection, const platform::TNetFailure& failure) {
+  ThrowIfShutDown();
+  if (failure.timedOut)
     throw EFtpConnectionError(std::string("the ") + connection + " moved no byte for " +
                               std::to_string(readTimeoutSeconds_) + " seconds");
-  throw EFtpConnectionError(std::string("the ") + connection + " broke: " + std::strerror(error));
+  throw EFtpConnectionError(std::string("the ") + connection + " broke: " + failure.reason);
 }
 
 void TFtpClient::Checkpoint() {
-  if (checkpoint_ && !checkpoint_()) throw EFtpStopped("the transfer was stopped");
+  if (checkpoint_ && !checkpoint_()) throw EFtpStopped();
 }
 
 void TFtpClient::Connect(const Account& account, const std::function<void()>& afterLogin) {
@@ -144,20 +97,14 @@ void TFtpClient::Connect(const Account& account, const std::function<void()>& af
   if (HasControlByte(account.password))
     throw EFtpControlByte("the setting \"password\" holds a byte below 0x20; it is never sent");
   readTimeoutSeconds_ = account.readTimeoutSeconds;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int lookup = ::getaddrinfo(account.host.c_str(), std::to_string(account.port).c_str(), &hints, &found);
-  if (lookup != 0) throw EFtpConnectionError("cannot find the file server " + account.host + ": " + gai_strerror(lookup));
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
-  int fd = -1;
-  for (addrinfo* address = found; address != nullptr && fd < 0; address = address->ai_next)
-    fd = ConnectWithin(address->ai_addr, address->ai_addrlen, kConnectTimeoutMs, readTimeoutSeconds_);
-  if (fd < 0)
+  platform::TNetFailure failure;
+  platform::TDescriptor control =
+      platform::ConnectTcp(account.host, account.port, kConnectTimeoutMs, readTimeoutSeconds_, failure);
+  if (failure.lookup) throw EFtpConnectionError("cannot find the file server " + account.host + ": " + failure.reason);
+  if (!control.Valid())
     throw EFtpConnectionError("cannot connect to the file server " + account.host + ":" +
-                              std::to_string(account.port) + ": " + SystemReason());
-  Adopt(control_, fd);
+                              std::to_string(account.port) + ": " + failure.reason);
+  Adopt(control_, std::move(control));
   reader_ = ReplyReader();
   restarts_ = -1;
 
@@ -180,14 +127,11 @@ Reply TFtpClient::ReadReply() {
   for (;;) {
     if (std::optional<Reply> reply = reader_.Next()) return *reply;
     char buffer[4096];
-    ssize_t got = ::recv(control_, buffer, sizeof buffer, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Broken("connection to the file server");
+    platform::TNetFailure failure;
+    int64_t got = platform::ReceiveSome(control_, buffer, sizeof buffer, failure);
+    if (got < 0) Broken("connection to the file server", failure);
     if (got == 0) {
-      {
-        std::lock_guard lock(sockets_);
-        if (shutDown_) throw EFtpStopped("the transfer was stopped");
-      }
+      ThrowIfShutDown();
       throw EFtpConnectionError("the file server closed the connection");
     }
     reader_.Feed(std::string_view(buffer, static_cast<size_t>(got)));
@@ -199,13 +143,8 @@ void TFtpClient::Send(const std::string& line) {
     throw EFtpControlByte("a " + line.substr(0, line.find_first_of(" \r\n")) +
                           " command holding a line break is never sent");
   std::string bytes = line + "\r\n";
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t n = ::send(control_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Broken("connection to the file server");
-    sent += static_cast<size_t>(n);
-  }
+  platform::TNetFailure failure;
+  if (!platform::SendAll(control_, bytes.data(), bytes.size(), failure)) Broken("connection to the file server", failure);
 }
 
 Reply TFtpClient::Command(const std::string& line, std::initializer_list<int> accepted, const char* shownAs) {
@@ -232,17 +171,11 @@ void TFtpClient::OpenDataConnection() {
   std::optional<PassiveAddress> passive = ParsePassiveReply(reply.Text());
   if (!passive) throw EFtpProtocolError("the file server sent a malformed 227 reply: " + reply.Text());
   // The peer of the control connection, never the address of the reply.
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  if (::getpeername(control_, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
-    throw EFtpConnectionError("the connection to the file server broke: " + SystemReason());
-  if (peer.ss_family == AF_INET)
-    reinterpret_cast<sockaddr_in*>(&peer)->sin_port = htons(passive->port);
-  else
-    reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port = htons(passive->port);
-  int fd = ConnectWithin(reinterpret_cast<sockaddr*>(&peer), length, kConnectTimeoutMs, readTimeoutSeconds_);
-  if (fd < 0) throw EFtpConnectionError("cannot open the data connection: " + SystemReason());
-  Adopt(data_, fd);
+  platform::TNetFailure failure;
+  platform::TDescriptor data =
+      platform::ConnectToPeer(control_, passive->port, kConnectTimeoutMs, readTimeoutSeconds_, failure);
+  if (!data.Valid()) throw EFtpConnectionError("cannot open the data connection: " + failure.reason);
+  Adopt(data_, std::move(data));
 }
 
 void TFtpClient::CloseData() { Release(data_); }
@@ -259,38 +192,40 @@ void TFtpClient::FinishTransfer(const char* command) {
 }
 
 size_t TFtpClient::ReceiveData(char* buffer, size_t size) {
-  for (;;) {
-    ssize_t got = ::recv(data_, buffer, size, 0);
-    if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) Broken("data connection");
-  }
+  platform::TNetFailure failure;
+  int64_t got = platform::ReceiveSome(data_, buffer, size, failure);
+  if (got < 0) Broken("data connection", failure);
+  return static_cast<size_t>(got);
 }
 
 void TFtpClient::SendData(const char* data, size_t size) {
-  size_t sent = 0;
-  while (sent < size) {
-    ssize_t n = ::send(data_, data + sent, size - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Broken("data connection");
-    sent += static_cast<size_t>(n);
-  }
+  platform::TNetFailure failure;
+  if (!platform::SendAll(data_, data, size, failure)) Broken("data connection", failure);
 }
 
-int64_t TFtpClient::Upload(const std::string& localOsPath, const std::string& remoteName) {
-  Descriptor file(::open(localOsPath.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat status {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0)
-    throw EFtpLocalError("cannot read " + localOsPath + ": " + SystemReason());
-  if (progress_.begin) progress_.begin(status.st_size);
+int64_t TFtpClient::Upload(const std::string& localName, const std::string& remoteName) {
+  // Others may still read and write the file while it is sent.
+  std::unique_ptr<platform::TFileStream> file;
+  int64_t size = 0;
+  try {
+    file = std::make_unique<platform::TFileStream>(localName, platform::fmOpenRead | platform::fmShareDenyNone);
+    size = file->Size();
+  } catch (const platform::EStreamError& error) {
+    throw EFtpLocalError("cannot read " + platform::ToOsPath(localName) + ": " + ReasonOf(error));
+  }
+  if (progress_.begin) progress_.begin(size);
   OpenDataConnection();
   Command("STOR " + remoteName, {kRestartMarker, kAlreadyOpen, kOpening});
   std::unique_ptr<char[]> block(new char[kBlockSize]);
   int64_t moved = 0;
   for (;;) {
     Checkpoint();
-    ssize_t got = ::read(file.Get(), block.get(), kBlockSize);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EFtpLocalError("cannot read " + localOsPath + ": " + SystemReason());
+    int64_t got = 0;
+    try {
+      got = file->Read(block.get(), kBlockSize);
+    } catch (const platform::EStreamError& error) {
+      throw EFtpLocalError("cannot read " + platform::ToOsPath(localName) + ": " + ReasonOf(error));
+    }
     if (got == 0) break;
     SendData(block.get(), static_cast<size_t>(got));
     moved += got;
@@ -357,4 +292,4 @@ Received TFtpClient::Download(const std::string& name, DownloadTarget& target) {
   return Received{offset, moved};
 }
 
-}  // namespace app::ftp
+}  // namespace ftp

@@ -1,4 +1,4 @@
-// idftp1: the updater's FTP client, on POSIX sockets. It speaks exactly
+// idftp1: the updater's FTP client, on the platform's TCP connections. It speaks exactly
 // what the transfer worker needs (RFC 959 in passive mode):
 //
 //   connect   greeting 220; USER (230, or 331 then PASS 230); the after-login
@@ -40,9 +40,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ftp_reply.h"
+#include "ftp/reply.h"
+#include "platform/net/socket.h"
 
-namespace app::ftp {
+namespace ftp {
 
 struct Account {
   std::string host;
@@ -104,8 +105,8 @@ class TFtpClient {
   // before the transfer type and the system query.
   void Connect(const Account& account, const std::function<void()>& afterLogin);
   int64_t Size(const std::string& name);
-  // Returns the bytes sent.
-  int64_t Upload(const std::string& localOsPath, const std::string& remoteName);
+  // Sends the local file (internal path); returns the bytes sent.
+  int64_t Upload(const std::string& localName, const std::string& remoteName);
   void ChangeDir(const std::string& path);
   std::vector<std::string> List();
   // Returns where the server restarted and the bytes received.
@@ -128,12 +129,14 @@ class TFtpClient {
   void SendData(const char* data, size_t size);
   void CloseData();
   void Checkpoint();
-  // Throws for a read or write on the socket that failed with errno (or
-  // moved nothing): stopped, timed out or broken.
-  [[noreturn]] void Broken(const char* connection);
+  // Throws for a read or write on the socket that failed: stopped, timed
+  // out or broken.
+  [[noreturn]] void Broken(const char* connection, const platform::TNetFailure& failure);
+  // Throws EFtpStopped once Shutdown() was called.
+  void ThrowIfShutDown();
   // Keeps a new socket where Shutdown() finds it; a socket made after the
   // shutdown is shut down at once.
-  void Adopt(int& slot, int fd);
+  void Adopt(int& slot, platform::TDescriptor socket);
   void Release(int& slot);
 
   std::mutex sockets_;  // guards control_, data_ and shutDown_ against Shutdown()
@@ -147,4 +150,4 @@ class TFtpClient {
   int readTimeoutSeconds_ = 0;
 };
 
-}  // namespace app::ftp
+}  // namespace ftp

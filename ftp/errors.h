@@ -7,7 +7,7 @@
 
 #include "platform/errors.h"
 
-namespace app::ftp {
+namespace ftp {
 
 class EFtpError : public platform::Exception {
   using Exception::Exception;
@@ -35,9 +35,11 @@ class EFtpConnectionError : public EFtpError {
   using EFtpError::EFtpError;
 };
 
-// The transfer was stopped from outside (the client was shut down).
+// The transfer was stopped from outside (the client was shut down, or its
+// owner's stop came between two steps). One text for every stop.
 class EFtpStopped : public EFtpError {
-  using EFtpError::EFtpError;
+ public:
+  EFtpStopped() : EFtpError("the transfer was stopped") {}
 };
 
 // A command that would carry a control byte onto the control connection: a
@@ -52,4 +54,4 @@ class EFtpLocalError : public EFtpError {
   using EFtpError::EFtpError;
 };
 
-}  // namespace app::ftp
+}  // namespace ftp

@@ -1,6 +1,6 @@
-#include "app/ftp_reply.h"
+#include "ftp/reply.h"
 
-namespace app::ftp {
+namespace ftp {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::optional<Reply> ReplyReader::Next() {
   return std::nullopt;
 }
 
-}  // namespace app::ftp
+}  // namespace ftp

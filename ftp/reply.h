@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ftp_errors.h"
+#include "ftp/errors.h"
 
-namespace app::ftp {
+namespace ftp {
 
 // The longest reply line the client takes, without its line break.
 inline constexpr size_t kMaxReplyLine = 16384;
@@ -64,4 +64,4 @@ class ReplyReader {
   bool multiLine_ = false;
 };
 
-}  // namespace app::ftp
+}  // namespace ftp

@@ -1,4 +1,4 @@
-#include "app/archive_signature.h"
+#include "app/signature/archive_signature.h"
 
 #include <sodium.h>
 
@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "app/signature_reasons.h"
+#include "app/signature/signature_reasons.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/stream.h"

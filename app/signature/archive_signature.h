@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/minisign_files.h"
+#include "app/signature/minisign_files.h"
 
 namespace app {
 

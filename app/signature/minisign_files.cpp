@@ -1,4 +1,4 @@
-#include "app/minisign_files.h"
+#include "app/signature/minisign_files.h"
 
 #include <sodium.h>
 
@@ -7,9 +7,17 @@
 #include <span>
 #include <vector>
 
-#include "app/signature_reasons.h"
+#include "app/signature/signature_reasons.h"
+#include "platform/text.h"
 
 namespace app::minisign {
+
+std::string SignatureNameOf(std::string_view archive) { return std::string(archive) + std::string(kSignatureSuffix); }
+
+bool IsSignatureName(std::string_view name) {
+  return name.size() >= kSignatureSuffix.size() &&
+         platform::AnsiSameText(name.substr(name.size() - kSignatureSuffix.size()), kSignatureSuffix);
+}
 
 namespace {
 

@@ -43,6 +43,16 @@ inline constexpr size_t kMaxSignatureFileBytes = 4096;
 // What an archive's signature file is called: the archive's name and this.
 inline constexpr std::string_view kSignatureSuffix = ".minisig";
 
+// The name of an archive's signature on the file server and in
+// UpdateFileDir: the archive's name and ".minisig".
+std::string SignatureNameOf(std::string_view archive);
+
+// Whether a name is that of a signature (ends in ".minisig", ASCII letter
+// case ignored, as the file systems of the product's users ignore it). With
+// a public key set, no archive may be called so: it would be one with
+// another archive's signature.
+bool IsSignatureName(std::string_view name);
+
 using KeyId = std::array<unsigned char, kKeyIdBytes>;
 using Ed25519Signature = std::array<unsigned char, kSignatureBytes>;
 

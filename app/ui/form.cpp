@@ -1,31 +1,19 @@
-#include "app/form.h"
+#include "app/ui/form.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QScreen>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
-#include <cstdio>
-#include <system_error>
 
-#include "app/host_library.h"
-#include "app/installation_paths.h"
-#include "app/run_installation.h"
-#include "app/qt_text.h"
-#include "app/request_lines.h"
-#include "app/texts.h"
-#include "app/update_log.h"
-#include "platform/paths.h"
-#include "platform/ui_hooks.h"
+#include "app/ui/qt_text.h"
+#include "app/update/texts.h"
+#include "platform/encoding.h"
 
 namespace app {
-
-TformUpdate* formUpdate = nullptr;
 
 namespace {
 
@@ -49,7 +37,7 @@ QFont WindowFont() {
 }  // namespace
 
 TformUpdate::TformUpdate(UpdaterServices services, std::vector<std::string> commandLine)
-    : services_(std::move(services)), commandLine_(std::move(commandLine)) {
+    : services_(std::move(services)), report_(*this, session_), session_(services_, std::move(commandLine), *this) {
   setWindowTitle(ToQt(texts::kFormCaption));
   // System menu, close box and minimise button; no maximise button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -66,142 +54,111 @@ TformUpdate::TformUpdate(UpdaterServices services, std::vector<std::string> comm
   lblCurStatus = new QLabel(this);
   lblCurStatus->setTextFormat(Qt::PlainText);
   lblCurStatus->move(kStatusPosition);
-  SetStatus(texts::kStatusInitial);
+  session_.SetStatus(texts::kStatusInitial);
 
   tmr1 = new QTimer(this);
   tmr1->setInterval(kTimerInterval);
   connect(tmr1, &QTimer::timeout, this, &TformUpdate::tmr1Timer);
 
-  socketClient1 = new QTcpSocket(this);
-
-  SetUpForInstallation(uzip1);
-  uzip1.Loaded();
+  // The components' events come to this window's handlers.
+  services_.exchange->Bind(this);
+  services_.fileServer->Bind(this);
 
   resize(kOuterWidth, kOuterHeight);
 }
 
 TformUpdate::~TformUpdate() {
-  // The worker reaches the form through formUpdate: it ends before the form.
-  WorkerThread.reset();
-  if (formUpdate == this) formUpdate = nullptr;
+  services_.exchange->Bind(nullptr);
+  services_.fileServer->Bind(nullptr);
 }
 
-void TformUpdate::FormCreate() {
-  RunMode = ParamStr(1);
-  std::string currentDir = platform::GetCurrentDir();
+void TformUpdate::FormCreate() { session_.FormCreate(); }
 
-  UpdatePlan plan;
-  {
-    HostLibrary library(services_.hostLibraryPath(currentDir));
-    plan = library.beforeUpdate();
-  }
+void TformUpdate::socketClient1Connecting() { session_.socketClient1Connecting(); }
+void TformUpdate::socketClient1Connect() { session_.socketClient1Connect(); }
+void TformUpdate::socketClient1Read(const std::string& reply) { session_.socketClient1Read(reply); }
+void TformUpdate::socketClient1Error() { session_.socketClient1Error(); }
 
-  if (plan.mode == 0) {
-    // The host library's own text is the message; the close handlers do not
-    // run, so the main program is not started again.
-    ReportFailure("the host library gives no update (mode 0): " + update_log::Shown(plan.requestText));
-    showDialgOrnot(plan.requestText, texts::kCaptionUpdateFailed);
-    TerminateApplication();
-    return;
-  }
+void TformUpdate::idftp1AfterClientLogin() { session_.idftp1AfterClientLogin(report_); }
+void TformUpdate::idftp1WorkBegin(int64_t AWorkCountMax) { session_.idftp1WorkBegin(AWorkCountMax); }
+void TformUpdate::idftp1Work(int64_t AWorkCount) { session_.idftp1Work(AWorkCount); }
+void TformUpdate::idftp1WorkEnd() { session_.idftp1WorkEnd(); }
 
-  TransferDone = true;
-  DownloadList.Clear();
-  UploadList.Clear();
-  RequestLines.Clear();
-  InstallDir = InstallDirOf(currentDir);
-  UpdateFileDir = UpdateFileDirOf(InstallDir);
-  Settings = LoadSettings(InstallDir);
+void TformUpdate::tmr1Timer() { session_.tmr1Timer(); }
 
-  switch (plan.mode) {
-    case 1:
-      UploadList.SetText(plan.uploadText);
-      try {
-        connectFTP();
-      } catch (const std::exception& error) {
-        // Whatever went wrong, the user is told the same: the file server
-        // cannot be reached. The reason goes to standard error and the log.
-        ReportFailure(error.what());
-        ReportFileServerFailure();
-      }
-      break;
-    case 3:
-      UploadList.SetText(plan.uploadText);
-      [[fallthrough]];
-    case 2:
-      RequestLines = BuildRequestLines(Settings.token, plan.requestText);
-      services_.exchange->Open(*this);
-      break;
-    default:
-      showDialgOrnot(texts::kMsgNoLocalInfo, texts::kCaptionUpdateFailed);
-      CloseForm();
-      break;
-  }
-}
+void TformUpdate::FormCloseQuery(bool& CanClose) { session_.FormCloseQuery(CanClose); }
+void TformUpdate::FormClose() { session_.FormClose(); }
 
-void TformUpdate::showDialgOrnot(const std::string& text, const std::string& caption) {
-  if (RunMode != "1") return;
-  services_.messages->Show(text, caption, platform::MB_OK | platform::MB_ICONINFORMATION, nullptr);
-}
-
-void TformUpdate::connectFTP() { services_.fileServer->Connect(*this); }
-
-bool TformUpdate::StartWorker(TWorkerThread::Job job, bool paused) {
-  try {
-    WorkerThread = std::make_unique<TWorkerThread>(std::move(job), paused);
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
-
-void TformUpdate::SetStatus(const std::string& text) {
-  if (QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(this, [this, text] { SetStatus(text); }, Qt::QueuedConnection);
-    return;
-  }
+void TformUpdate::ShowStatus(const std::string& text) {
   lblCurStatus->setText(ToQt(text));
   lblCurStatus->adjustSize();  // the label's width follows its text
-  // Each status line also goes to standard output, so that a run started
-  // from a terminal (the demo, a silent run) shows how far it got.
-  std::printf("status: %s\n", platform::GbkToUtf8(text).c_str());
-  std::fflush(stdout);
 }
 
-std::string TformUpdate::Status() const {
-  return platform::Utf8ToGbk(lblCurStatus->text().toStdString());
+std::string TformUpdate::Status() const { return platform::Utf8ToGbk(lblCurStatus->text().toStdString()); }
+
+void TformUpdate::SetProgressMaximum(int maximum) { pb1->setMaximum(maximum); }
+void TformUpdate::SetProgressPosition(int position) { pb1->setValue(position); }
+void TformUpdate::FillProgress() { pb1->setValue(pb1->maximum()); }
+
+int TformUpdate::Ask(const std::string& text, const std::string& caption, uint32_t flags, BoxOwner owner) {
+  return services_.messages->Show(text, caption, flags, owner == BoxOwner::kWindow ? this : nullptr);
 }
 
-void TformUpdate::CloseForm() {
+void TformUpdate::ShowWindow() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TformUpdate::EnableWindow(bool enabled) { setEnabled(enabled); }
+
+void TformUpdate::CloseWindow() {
   // Qt ignores a close that comes while an earlier one is being decided; it
   // is remembered instead and taken up when the question returns.
-  if (asking_) {
-    closeRequestedWhileAsking_ = true;
+  if (deciding_) {
+    closeRequestedWhileDeciding_ = true;
     return;
   }
   close();
 }
 
-void TformUpdate::TerminateApplication() {
-  terminated_ = true;
-  // Before the main loop runs this does nothing; the entry looks at the flag.
-  QCoreApplication::exit(0);
-}
+void TformUpdate::EndProgram() { QCoreApplication::exit(0); }
 
-void TformUpdate::ReportInfoExchangeFailure() {
-  SetStatus(texts::kStatusInfoFailed);
-  showDialgOrnot(texts::kMsgInfoFailed, texts::kCaptionUpdateFailed);
-  CloseForm();
-}
+void TformUpdate::StartTimer() { tmr1->start(); }
+void TformUpdate::StopTimer() { tmr1->stop(); }
 
-void TformUpdate::ReportFileServerFailure() {
-  SetStatus(texts::kStatusInfoFailed);
-  showDialgOrnot(texts::kMsgFileServerFailed, texts::kCaptionDownloadFailed);
-  CloseForm();
-}
-
-std::string TformUpdate::ParamStr(size_t index) const {
-  return index >= 1 && index <= commandLine_.size() ? commandLine_[index - 1] : std::string();
+void TformUpdate::closeEvent(QCloseEvent* event) {
+  // The window closes once; a later close request (a step that ends after
+  // the user closed the window) finds nothing left to do.
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  // The user cannot close the window while the archives are installed; the
+  // installation step closes it when it is done.
+  if (session_.Installing()) {
+    event->ignore();
+    return;
+  }
+  // A step that ends while the question is open (the worker finished
+  // meanwhile) asks for the close again; that request is checked once the
+  // question has been answered, so that it is not lost on a Cancel.
+  bool canClose = false;
+  do {
+    closeRequestedWhileDeciding_ = false;
+    canClose = true;
+    deciding_ = true;
+    FormCloseQuery(canClose);
+    deciding_ = false;
+  } while (!canClose && closeRequestedWhileDeciding_);
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  closed_ = true;
+  FormClose();
+  event->accept();
+  session_.TerminateApplication();
 }
 
 void TformUpdate::showEvent(QShowEvent* event) {

@@ -1,4 +1,4 @@
-#include "app/message_box.h"
+#include "app/ui/message_box.h"
 
 #include <QMessageBox>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/qt_text.h"
+#include "app/ui/qt_text.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "platform/ui_hooks.h"

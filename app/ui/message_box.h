@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
+#include "app/ui/ui_services.h"
 
 namespace app {
 

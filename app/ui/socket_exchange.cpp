@@ -1,42 +1,39 @@
-#include "app/info_exchange.h"
+#include "app/ui/socket_exchange.h"
 
 #include <QByteArray>
 #include <QTcpSocket>
 #include <QTimer>
-#include <cstdio>
 #include <functional>
 #include <string>
 
-#include "app/form.h"
-#include "app/host_library.h"
-#include "app/qt_text.h"
-#include "app/texts.h"
-#include "app/update_log.h"
+#include "app/ui/qt_text.h"
+#include "app/update/update_log.h"
 
 namespace app {
 
-namespace {
-
 // Collects the reply of socketClient1 and hands it, or the failure, to the
-// form's handlers once.
-class ReplyCollector : public QObject {
+// bound handlers once.
+class SocketExchange::ReplyCollector : public QObject {
  public:
-  explicit ReplyCollector(TformUpdate& form) : QObject(&form), form_(form), socket_(*form.socketClient1) {
+  ReplyCollector(QTcpSocket& socket, InfoServerAddress server, InfoExchangeEvents*& events)
+      : socket_(socket), server_(std::move(server)), events_(events) {
     quiet_.setSingleShot(true);
     quiet_.setInterval(kReplyQuietMs);
     deadline_.setSingleShot(true);
-    deadline_.setInterval(form.Settings.infoTimeoutSeconds * 1000);
+    deadline_.setInterval(server_.timeoutSeconds * 1000);
     // Qt reads no more from the system than one byte over the limit, so a
     // flood holds no memory while the failure is on its way.
     socket_.setReadBufferSize(kMaxInfoReplyBytes + 1);
     connect(&quiet_, &QTimer::timeout, this, &ReplyCollector::Finish);
     connect(&deadline_, &QTimer::timeout, this, [this] {
-      Fail("no whole reply within " + std::to_string(form_.Settings.infoTimeoutSeconds) + " seconds");
+      Fail("no whole reply within " + std::to_string(server_.timeoutSeconds) + " seconds");
     });
     connect(&socket_, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-      if (state == QAbstractSocket::ConnectingState) form_.socketClient1Connecting();
+      if (state == QAbstractSocket::ConnectingState && events_ != nullptr) events_->socketClient1Connecting();
     });
-    connect(&socket_, &QAbstractSocket::connected, this, [this] { form_.socketClient1Connect(); });
+    connect(&socket_, &QAbstractSocket::connected, this, [this] {
+      if (events_ != nullptr) events_->socketClient1Connect();
+    });
     connect(&socket_, &QIODevice::readyRead, this, &ReplyCollector::Collect);
     connect(&socket_, &QAbstractSocket::disconnected, this, &ReplyCollector::Finish);
     connect(&socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -51,7 +48,7 @@ class ReplyCollector : public QObject {
 
   void Start() {
     deadline_.start();
-    socket_.connectToHost(ToQt(form_.Settings.infoHost), form_.Settings.infoPort);
+    socket_.connectToHost(ToQt(server_.host), server_.port);
   }
 
  private:
@@ -73,14 +70,18 @@ class ReplyCollector : public QObject {
       Fail("the server sent no reply");
       return;
     }
-    End([form = &form_, reply = reply_.toStdString()] { form->socketClient1Read(reply); });
+    End([this, reply = reply_.toStdString()] {
+      if (events_ != nullptr) events_->socketClient1Read(reply);
+    });
   }
 
   void Fail(const std::string& reason) {
     if (finished_) return;
-    ReportFailure("the update-information exchange with " + update_log::Shown(form_.Settings.infoHost) + ":" +
-                  std::to_string(form_.Settings.infoPort) + " failed: " + reason);
-    End([form = &form_] { form->socketClient1Error(); });
+    ReportFailure("the update-information exchange with " + update_log::Shown(server_.host) + ":" +
+                  std::to_string(server_.port) + " failed: " + reason);
+    End([this] {
+      if (events_ != nullptr) events_->socketClient1Error();
+    });
   }
 
   // The handler runs outside the socket's own signal, since it may connect
@@ -92,63 +93,30 @@ class ReplyCollector : public QObject {
     // The socket stays as it is (the updater never closes it); it only
     // stops reporting here.
     socket_.disconnect(this);
-    QTimer::singleShot(0, &form_, std::move(handler));
+    QTimer::singleShot(0, this, std::move(handler));
   }
 
-  TformUpdate& form_;
   QTcpSocket& socket_;
+  InfoServerAddress server_;
+  InfoExchangeEvents*& events_;
   QTimer quiet_;
   QTimer deadline_;
   QByteArray reply_;
   bool finished_ = false;
 };
 
-}  // namespace
+SocketExchange::SocketExchange() = default;
+SocketExchange::~SocketExchange() = default;
 
-void SocketExchange::Open(TformUpdate& form) {
-  auto* collector = new ReplyCollector(form);
-  QTimer::singleShot(0, collector, [collector] { collector->Start(); });
+void SocketExchange::Open(const InfoServerAddress& server) {
+  collector_.reset();
+  socketClient1_ = std::make_unique<QTcpSocket>();
+  collector_ = std::make_unique<ReplyCollector>(*socketClient1_, server, events_);
+  QTimer::singleShot(0, collector_.get(), [collector = collector_.get()] { collector->Start(); });
 }
 
-void TformUpdate::socketClient1Connecting() { SetStatus(texts::kStatusConnecting); }
-
-void TformUpdate::socketClient1Connect() {
-  SetStatus(texts::kStatusRequesting);
-  // The whole request in one write; its result is not looked at.
-  std::string request = RequestLines.Text();
-  socketClient1->write(request.data(), static_cast<qint64>(request.size()));
+void SocketExchange::Send(const std::string& request) {
+  if (socketClient1_) socketClient1_->write(request.data(), static_cast<qint64>(request.size()));
 }
-
-void TformUpdate::socketClient1Read(const std::string& reply) {
-  SetStatus(texts::kStatusReplyReceived);
-  {
-    HostLibrary library(services_.hostLibraryPath(InstallDir));
-    // Without the library or the export the list stays as it is, empty.
-    if (library.Loaded()) DownloadList.SetText(library.afterSocketRead(reply));
-  }
-  update_log::Write("exchange", "server " + update_log::Shown(Settings.infoHost) + ":" +
-                                   std::to_string(Settings.infoPort) + ", reply " + std::to_string(reply.size()) +
-                                   " bytes, " + std::to_string(DownloadList.Count()) + " archives");
-  if (DownloadList.Count() > kMaxArchiveNames) {
-    ReportFailure("the update-information reply names " + std::to_string(DownloadList.Count()) +
-                  " archives, more than " + std::to_string(kMaxArchiveNames));
-    DownloadList.Clear();
-    socketClient1Error();
-    return;
-  }
-  if (DownloadList.Count() == 0) {
-    showDialgOrnot(texts::kMsgUpToDate, texts::kCaptionNoUpdate);
-    CloseForm();
-    return;
-  }
-  try {
-    connectFTP();
-  } catch (const std::exception& error) {
-    ReportFailure(error.what());
-    ReportFileServerFailure();
-  }
-}
-
-void TformUpdate::socketClient1Error() { ReportInfoExchangeFailure(); }
 
 }  // namespace app

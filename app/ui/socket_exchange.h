@@ -1,5 +1,6 @@
-// socketClient1's exchange with the update-information server: one request,
-// one reply, over QTcpSocket.
+// socketClient1: the exchange with the update-information server over Qt's
+// event-driven QTcpSocket, one request and one reply; its events reach the
+// handlers bound to it on the user-interface thread.
 //
 // The exchange has no framing, so the client decides when a reply is whole:
 // when the server closes the connection, or when the connection has been
@@ -7,29 +8,38 @@
 // split over several reads is one reply.
 //
 // Neither the server nor the path to it is trusted to end the exchange, so
-// it is bounded: the reply must be whole within the settings' timeout (30
+// it is bounded: the reply must be whole within the server's timeout (30
 // seconds by default) from the start of the exchange, connecting included,
-// however slowly its bytes trickle; it holds at most kMaxInfoReplyBytes, and
-// afterSocketRead may make at most kMaxArchiveNames names of it. A reply
-// beyond any of these, and a connection that the server closes without a
-// byte, take the socket-error path, with the reason on standard error.
+// however slowly its bytes trickle, and it holds at most kMaxInfoReplyBytes.
+// A reply beyond either, and a connection that the server closes without a
+// byte, take the socket-error path, with the reason on standard error (and
+// Qt's own text for a socket error).
 #pragma once
 
 #include <QtGlobal>
+#include <memory>
 
-#include "app/services.h"
+#include "app/update/services.h"
+
+class QTcpSocket;
 
 namespace app {
 
 inline constexpr int kReplyQuietMs = 1000;
 inline constexpr qsizetype kMaxInfoReplyBytes = 64 * 1024;
-inline constexpr int kMaxArchiveNames = 1000;
 
 class SocketExchange : public InfoExchange {
  public:
-  // Starts connecting once the main loop runs, so that no socket event
-  // fires before FormCreate has returned.
-  void Open(TformUpdate& form) override;
+  SocketExchange();
+  ~SocketExchange() override;
+
+  void Open(const InfoServerAddress& server) override;
+  void Send(const std::string& request) override;
+
+ private:
+  class ReplyCollector;
+  std::unique_ptr<QTcpSocket> socketClient1_;
+  std::unique_ptr<ReplyCollector> collector_;
 };
 
 }  // namespace app

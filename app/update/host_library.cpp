@@ -1,8 +1,8 @@
-#include "app/host_library.h"
+#include "app/update/host_library.h"
 
 #include <cstdio>
 
-#include "app/update_log.h"
+#include "app/update/update_log.h"
 #include "platform/paths.h"
 
 namespace app {

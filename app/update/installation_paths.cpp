@@ -1,4 +1,4 @@
-#include "app/installation_paths.h"
+#include "app/update/installation_paths.h"
 
 #include "platform/files.h"
 

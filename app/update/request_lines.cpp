@@ -1,4 +1,4 @@
-#include "app/request_lines.h"
+#include "app/update/request_lines.h"
 
 namespace app {
 

@@ -1,7 +1,12 @@
-// The services the form works through. The product uses the defaults of
-// DefaultServices(); a test puts its own in their place (a scripted message
-// box, a recording main program), and the exchange and the file-server
-// transfer slot in here.
+// The services the update session works through: the product's main
+// program, the exchange with the update-information server (socketClient1)
+// and the file server (idftp1). Only their interfaces live here; the
+// product's own are made next to the program's entry (app/default_services.h)
+// and a test puts its own in their place.
+//
+// socketClient1 and idftp1 raise events, which go to the handlers bound to
+// them: the window's, which hand them to the session (as a form's
+// components call the form's handlers).
 #pragma once
 
 #include <cstdint>
@@ -9,21 +14,12 @@
 #include <memory>
 #include <string>
 
-class QWidget;
+namespace ftp {
+struct Account;
+class TFtpClient;
+}  // namespace ftp
 
 namespace app {
-
-class TformUpdate;
-
-// Modal message boxes. text and caption are GBK; flags are the platform's
-// MB_* values (buttons, icon, default button); the answer is IDOK, IDCANCEL,
-// IDYES or IDNO. owner is the window that owns the box, nullptr for the
-// application.
-class MessageService {
- public:
-  virtual ~MessageService() = default;
-  virtual int Show(const std::string& text, const std::string& caption, uint32_t flags, QWidget* owner) = 0;
-};
 
 // The product's main program, as the installation step and closing see it.
 class MainProgram {
@@ -40,34 +36,73 @@ class MainProgram {
   virtual void Terminate(const std::string& executable) = 0;
 };
 
-// The exchange with the update-information server (socketClient1). Open
-// starts the connection; every outcome arrives later, on the user-interface
-// thread, as an event that acts on the form.
+// socketClient1's events, on the user-interface thread. The reply is every
+// byte the server sent (the exchange decides when a reply is whole).
+class InfoExchangeEvents {
+ public:
+  virtual ~InfoExchangeEvents() = default;
+  virtual void socketClient1Connecting() = 0;
+  virtual void socketClient1Connect() = 0;
+  virtual void socketClient1Read(const std::string& reply) = 0;
+  virtual void socketClient1Error() = 0;
+};
+
+// Where the update-information server is, and how long the whole exchange
+// may take.
+struct InfoServerAddress {
+  std::string host;
+  uint16_t port = 0;
+  int timeoutSeconds = 0;
+};
+
+// The exchange with the update-information server (socketClient1).
 class InfoExchange {
  public:
   virtual ~InfoExchange() = default;
-  virtual void Open(TformUpdate& form) = 0;
+  // The handlers its events go to, bound before Open; nullptr (when they
+  // go away) lets later events go nowhere.
+  void Bind(InfoExchangeEvents* events) { events_ = events; }
+  // Starts connecting once the main loop runs, so that no event fires
+  // before FormCreate has returned; every outcome arrives later as an event.
+  virtual void Open(const InfoServerAddress& server) = 0;
+  // Writes the request on the connected socket in one write; its result is
+  // not looked at.
+  virtual void Send(const std::string& request) = 0;
+
+ protected:
+  InfoExchangeEvents* events_ = nullptr;
 };
 
-// The file server (idftp1). Connect connects and logs in synchronously and
-// starts the transfer worker after the login; any failure is thrown.
+// idftp1's event, on the thread that connects.
+class FileServerEvents {
+ public:
+  virtual ~FileServerEvents() = default;
+  virtual void idftp1AfterClientLogin() = 0;
+};
+
+// The file server (idftp1).
 class FileServer {
  public:
   virtual ~FileServer() = default;
-  virtual void Connect(TformUpdate& form) = 0;
+  // The handler of its event, bound before Connect; nullptr unbinds it.
+  void Bind(FileServerEvents* events) { events_ = events; }
+  // Connects and logs in synchronously; idftp1AfterClientLogin runs right
+  // after the login. Any failure is thrown, the connection then closed.
+  virtual void Connect(const ftp::Account& account) = 0;
+  // The connection, which the transfer worker takes over once Connect has
+  // returned.
+  virtual ftp::TFtpClient& Connection() = 0;
+
+ protected:
+  FileServerEvents* events_ = nullptr;
 };
 
-struct UpdaterServices {
-  std::shared_ptr<MessageService> messages;
+struct SessionServices {
   std::shared_ptr<MainProgram> mainProgram;
   std::shared_ptr<InfoExchange> exchange;
   std::shared_ptr<FileServer> fileServer;
   // The host library's file (internal path) for an installation directory.
   std::function<std::string(const std::string& installDir)> hostLibraryPath;
 };
-
-// Qt message boxes, the desktop's windows and processes, the host library
-// in the installation directory, and the steps this build has.
-UpdaterServices DefaultServices();
 
 }  // namespace app

@@ -2,22 +2,20 @@
 // the downloaded archives are installed over the installation directory.
 //
 // With a public key in update.ini, every archive's signature is checked
-// first (app/run_verification.h); one that fails refuses the whole run
+// first (app/update/install/run_verification.h); one that fails refuses the whole run
 // before anything happens, reported as an installation that failed.
 //
-// The archives of a run install together or not at all (app/run_installation.h):
+// The archives of a run install together or not at all (app/update/install/run_installation.h):
 // an archive that cannot be opened, data that end early, a full disk or any
 // entry that does not pass puts back everything the run changed, the update
-// is reported as failed without afterUpdate, and the form closes as after
-// any other failure.
-#include <QTimer>
-
-#include "app/form.h"
-#include "app/host_library.h"
-#include "app/run_installation.h"
-#include "app/run_verification.h"
-#include "app/texts.h"
-#include "app/update_log.h"
+// is reported as failed without afterUpdate, and the window closes as
+// after any other failure.
+#include "app/update/host_library.h"
+#include "app/update/install/run_installation.h"
+#include "app/update/install/run_verification.h"
+#include "app/update/texts.h"
+#include "app/update/update_log.h"
+#include "app/update/update_session.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
@@ -35,29 +33,29 @@ constexpr int32_t kBackupSucceeded = 1;
 
 }  // namespace
 
-void TformUpdate::tmr1Timer() {
+void UpdateSession::tmr1Timer() {
   // While the quit question is open, its answer comes first: OK closes the
-  // form, Cancel lets a later tick install.
+  // window, Cancel lets a later tick install.
   if (asking_ || installing_) return;
-  if (!TransferDone) return;
-  if (DownloadedCount != 0 && DownloadedCount == DownloadList.Count()) {
+  if (!state_.TransferDone) return;
+  if (state_.DownloadedCount != 0 && state_.DownloadedCount == state_.DownloadList.Count()) {
     Install();
     return;
   }
   CloseForm();  // the worker ended early, or there was nothing to download
 }
 
-void TformUpdate::Install() {
-  tmr1->stop();
+void UpdateSession::Install() {
+  view_.StopTimer();
   SetStatus(texts::kStatusInstalling);
   // The engine lets the main loop run while it extracts: no input and no
   // user close may start anything else meanwhile.
   installing_ = true;
-  setEnabled(false);
+  view_.EnableWindow(false);
   // Before anything with a side effect: the question, ending the main
   // program, the backup, the first extraction.
-  const std::vector<std::string> archives(DownloadList.begin(), DownloadList.end());
-  TRunVerification signatures(Settings.publicKey, UpdateFileDir);
+  const std::vector<std::string> archives(state_.DownloadList.begin(), state_.DownloadList.end());
+  TRunVerification signatures(state_.Settings.publicKey, state_.UpdateFileDir);
   if (!signatures.Verify(archives)) {
     ReportUpdateFailed();
     FinishInstallation();
@@ -69,7 +67,7 @@ void TformUpdate::Install() {
     signatures.Installed(archives);
     bool updated = false;
     {
-      HostLibrary library(services_.hostLibraryPath(InstallDir));
+      HostLibrary library(services_.hostLibraryPath(state_.InstallDir));
       updated = library.afterUpdate();
     }
     if (updated) {
@@ -85,16 +83,16 @@ void TformUpdate::Install() {
   FinishInstallation();
 }
 
-bool TformUpdate::PrepareInstallation() {
+bool UpdateSession::PrepareInstallation() {
   int32_t backup = 0;
   {
     // One loading for the question and the backup.
-    HostLibrary library(services_.hostLibraryPath(InstallDir));
+    HostLibrary library(services_.hostLibraryPath(state_.InstallDir));
     if (services_.mainProgram->Running(kMainProgramExecutable) &&
         library.getSysparameter(kRebootParameter) == kRebootRequired) {
-      if (RunMode == "0") {
-        int answer = services_.messages->Show(texts::kMsgQuitToInstall, texts::kCaptionProgramExit,
-                                              platform::MB_YESNO | platform::MB_ICONQUESTION, nullptr);
+      if (state_.RunMode == "0") {
+        int answer = view_.Ask(texts::kMsgQuitToInstall, texts::kCaptionProgramExit,
+                               platform::MB_YESNO | platform::MB_ICONQUESTION, BoxOwner::kApplication);
         if (answer != platform::IDYES) {
           // Nothing installed; the archives stay for the next run.
           FinishInstallation();
@@ -103,10 +101,8 @@ bool TformUpdate::PrepareInstallation() {
       }
       services_.mainProgram->Terminate(kMainProgramExecutable);
       // The rest of the update is an interactive run, messages included.
-      RunMode = "1";
-      show();
-      raise();
-      activateWindow();
+      state_.RunMode = "1";
+      view_.ShowWindow();
     }
     backup = library.imp_or_exp(kExportBackup);
   }
@@ -120,20 +116,20 @@ bool TformUpdate::PrepareInstallation() {
   return true;
 }
 
-bool TformUpdate::InstallArchives() {
-  TRunInstallation run(uzip1, InstallDir, UpdateFileDir);
+bool UpdateSession::InstallArchives() {
+  TRunInstallation run(uzip1_, state_.InstallDir, state_.UpdateFileDir);
   // Decided now: a silent run may have turned interactive above.
-  run.silent = RunMode != "1";
-  return run.Install({DownloadList.begin(), DownloadList.end()});
+  run.silent = state_.RunMode != "1";
+  return run.Install({state_.DownloadList.begin(), state_.DownloadList.end()});
 }
 
-void TformUpdate::ReportUpdateFailed() {
+void UpdateSession::ReportUpdateFailed() {
   SetStatus(texts::kStatusUpdateFailed);
   showDialgOrnot(texts::kMsgUpdateFailed, texts::kCaptionUpdateFailed);
 }
 
-void TformUpdate::FinishInstallation() {
-  setEnabled(true);
+void UpdateSession::FinishInstallation() {
+  view_.EnableWindow(true);
   installing_ = false;
   CloseForm();
 }

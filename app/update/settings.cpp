@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "app/update/settings.h"
 
 #include <QSettings>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/texts.h"
+#include "app/update/texts.h"
 
 namespace app::texts {
 

@@ -1,4 +1,4 @@
-#include "app/update_log.h"
+#include "app/update/update_log.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/installation_paths.h"
+#include "app/update/installation_paths.h"
 #include "platform/append_log.h"
 #include "platform/printable.h"
 

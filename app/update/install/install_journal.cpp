@@ -1,4 +1,4 @@
-#include "app/install_journal.h"
+#include "app/update/install/install_journal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/installation_paths.h"
-#include "app/update_log.h"
+#include "app/update/installation_paths.h"
+#include "app/update/update_log.h"
 #include "platform/durable_files.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -159,17 +159,12 @@ void TInstallJournal::RecordFile(const std::string& fname) {
 }
 
 void TInstallJournal::RecordDirectory(const std::string& directory) {
-  std::vector<std::string> missing;
   std::string root = platform::ExcludeTrailingBackslash(platform::ExpandFileName(installDir_));
-  for (std::string level = platform::ExcludeTrailingBackslash(platform::ExpandFileName(directory));
-       level.size() > root.size() && platform::KindOf(level) == platform::PathKind::kNone;
-       level = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(level)))
-    missing.push_back(level);
   // Outermost first, so that undoing in reverse removes the innermost first.
-  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    if (recorded_.count(*level) != 0) continue;
-    Append(kCreatedDir, 0, *level);
-    recorded_.insert(*level);
+  for (const std::string& level : platform::MissingFolders(platform::ExpandFileName(directory), root.size())) {
+    if (recorded_.count(level) != 0) continue;
+    Append(kCreatedDir, 0, level);
+    recorded_.insert(level);
   }
 }
 

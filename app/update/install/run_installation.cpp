@@ -1,11 +1,11 @@
-#include "app/run_installation.h"
+#include "app/update/install/run_installation.h"
 
 #include <cstdio>
 #include <new>
 #include <utility>
 
-#include "app/install_journal.h"
-#include "app/update_log.h"
+#include "app/update/install/install_journal.h"
+#include "app/update/update_log.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/paths.h"

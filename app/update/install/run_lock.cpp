@@ -1,8 +1,8 @@
-#include "app/run_lock.h"
+#include "app/update/install/run_lock.h"
 
 #include <cstdio>
 
-#include "app/installation_paths.h"
+#include "app/update/installation_paths.h"
 #include "platform/encoding.h"
 
 namespace app {

@@ -1,14 +1,14 @@
-#include "app/run_verification.h"
+#include "app/update/install/run_verification.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
-#include "app/archive_signature.h"
-#include "app/signed_time.h"
-#include "app/transfer_names.h"
-#include "app/update_log.h"
+#include "app/signature/archive_signature.h"
+#include "app/update/install/signed_time.h"
+#include "app/signature/minisign_files.h"
+#include "app/update/update_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/printable.h"
@@ -48,7 +48,7 @@ bool TRunVerification::Verify(const std::vector<std::string>& archives) {
   TSignatureVerifier verifier(publicKey_);
   for (const std::string& name : archives) {
     SignatureVerdict verdict =
-        verifier.Verify(updateFileDir_ + name, updateFileDir_ + SignatureNameOf(name), name, floor_);
+        verifier.Verify(updateFileDir_ + name, updateFileDir_ + minisign::SignatureNameOf(name), name, floor_);
     if (verdict.Passed()) {
       ShowPassed(name, verdict.timestamp);
       newest_ = std::max(newest_.value_or(verdict.timestamp), verdict.timestamp);
@@ -65,7 +65,7 @@ bool TRunVerification::Verify(const std::vector<std::string>& archives) {
 void TRunVerification::Installed(const std::vector<std::string>& archives) const {
   if (publicKey_.empty()) return;
   for (const std::string& name : archives)
-    platform::DeleteFile(updateFileDir_ + SignatureNameOf(name));  // one left is only disk space
+    platform::DeleteFile(updateFileDir_ + minisign::SignatureNameOf(name));  // one left is only disk space
   if (!newest_ || (floor_ && *floor_ >= *newest_)) return;
   if (!WriteSignedTime(updateFileDir_, *newest_))
     ReportFailure(platform::ToOsPath(SignedTimePath(updateFileDir_)) +
@@ -90,7 +90,7 @@ void TRunVerification::Refuse() const {
     // again would change nothing.
     if (failure.source != FailureSource::kArchive) continue;
     platform::DeleteFile(updateFileDir_ + failure.archive);
-    platform::DeleteFile(updateFileDir_ + SignatureNameOf(failure.archive));
+    platform::DeleteFile(updateFileDir_ + minisign::SignatureNameOf(failure.archive));
     update_log::Say("verify", platform::PrintableGbk(failure.archive) +
                                   " is deleted with its signature, to be fetched whole by the next run");
   }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_installation.h"
+#include "app/update/install/run_installation.h"
 
 namespace app {
 

@@ -1,9 +1,10 @@
-#include "app/signed_time.h"
+#include "app/update/install/signed_time.h"
 
 #include <charconv>
 
-#include "app/installation_paths.h"
+#include "app/update/installation_paths.h"
 #include "platform/durable_files.h"
+#include "platform/files.h"
 
 namespace app {
 

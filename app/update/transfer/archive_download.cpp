@@ -1,19 +1,17 @@
-#include "app/archive_download.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/update/transfer/archive_download.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
-#include "app/update_log.h"
+#include "app/update/update_log.h"
 #include "platform/drives.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/stream.h"
 
 namespace app {
 
@@ -35,55 +33,66 @@ DownloadStart PlanDownload(int64_t serverSize, int64_t partialLength) {
 // missing one created empty. Nothing is written once the worker is stopped.
 class ArchiveFile : public ftp::DownloadTarget {
  public:
-  ArchiveFile(const std::string& osPath, WorkerControl& control) : path_(osPath), control_(control) {
-    fd_ = ::open(osPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0) Fail("cannot open");
+  ArchiveFile(const std::string& path, WorkerControl& control) : path_(path), control_(control) {
+    Guarded("cannot open", [&] {
+      uint16_t mode = platform::FileExists(path) ? platform::fmOpenReadWrite : platform::fmCreate;
+      file_ = std::make_unique<platform::TFileStream>(path, mode);
+      file_->Seek(0, platform::soFromEnd);
+    });
   }
-  ~ArchiveFile() override { Close(); }
-  ArchiveFile(const ArchiveFile&) = delete;
-  ArchiveFile& operator=(const ArchiveFile&) = delete;
 
   // The length of a file that is there, 0 for one that is not.
-  static int64_t ExistingLength(const std::string& osPath) {
-    struct stat status {};
-    return ::stat(osPath.c_str(), &status) == 0 ? status.st_size : 0;
+  static int64_t ExistingLength(const std::string& path) {
+    if (!platform::FileExists(path)) return 0;
+    try {
+      return platform::TFileStream(path, platform::fmOpenRead | platform::fmShareDenyNone).Size();
+    } catch (const platform::EStreamError&) {
+      return 0;  // opening it for the download says why
+    }
   }
 
-  int64_t Length() override { return ::lseek(fd_, 0, SEEK_END); }
+  int64_t Length() override {
+    return Guarded("cannot read", [this] { return file_->Seek(0, platform::soFromEnd); });
+  }
 
   void Discard() override {
-    Step([this] {
-      if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail("cannot empty");
+    StepOrStop(control_, [this] {
+      Guarded("cannot empty", [this] {
+        file_->SetSize(0);
+        file_->Seek(0, platform::soFromBeginning);
+      });
     });
   }
 
   void Write(const char* data, size_t size) override {
-    Step([&] {
-      for (size_t written = 0; written < size;) {
-        ssize_t n = ::write(fd_, data + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("cannot write");
-        written += static_cast<size_t>(n);
-      }
+    StepOrStop(control_, [&] {
+      errno = 0;
+      if (file_->Write(data, static_cast<int64_t>(size)) == static_cast<int64_t>(size)) return;
+      // A full disk or a size limit: the system's error of the write that
+      // stopped short.
+      int error = errno != 0 ? errno : EIO;
+      throw ftp::EFtpLocalError("cannot write " + platform::ToOsPath(path_) + ": " + std::strerror(error));
     });
   }
 
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void Close() { file_.reset(); }
 
  private:
-  void Step(const std::function<void()>& step) {
-    if (!control_.RunUnlessStopped(step)) throw ftp::EFtpStopped("the transfer was stopped");
-  }
-  [[noreturn]] void Fail(const char* what) {
-    throw ftp::EFtpLocalError(std::string(what) + " " + path_ + ": " + std::strerror(errno));
+  // Runs a file operation; its failure becomes the transfer's, with the
+  // system's reason.
+  template <typename Operation>
+  auto Guarded(const char* what, Operation operation) -> decltype(operation()) {
+    try {
+      return operation();
+    } catch (const platform::EStreamError& error) {
+      std::string reason = error.SystemError() != 0 ? std::strerror(error.SystemError()) : error.what();
+      throw ftp::EFtpLocalError(std::string(what) + " " + platform::ToOsPath(path_) + ": " + reason);
+    }
   }
 
   std::string path_;
   WorkerControl& control_;
-  int fd_ = -1;
+  std::unique_ptr<platform::TFileStream> file_;
 };
 
 // Refuses a download that would fill the file system: what is still to
@@ -105,13 +114,13 @@ void CheckFreeSpace(const std::string& name, const std::string& directory, int64
 }  // namespace
 
 ftp::Received DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
-                     int64_t serverSize, WorkerControl& control) {
-  std::string osPath = platform::ToOsPath(directory + name);
-  int64_t partial = ArchiveFile::ExistingLength(osPath);
+                              int64_t serverSize, WorkerControl& control) {
+  const std::string path = directory + name;
+  int64_t partial = ArchiveFile::ExistingLength(path);
   DownloadStart start = PlanDownload(serverSize, partial);
   if (start == DownloadStart::kComplete) return ftp::Received{partial, 0};
   if (serverSize >= 0) CheckFreeSpace(name, directory, serverSize, partial);
-  ArchiveFile file(osPath, control);
+  ArchiveFile file(path, control);
   if (start == DownloadStart::kWhole && partial > 0) {
     if (serverSize >= 0)
       update_log::Write("download", update_log::Shown(name) + " is longer than the file server's (" +
@@ -126,8 +135,7 @@ ftp::Received DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, con
   // The bytes are wrong whatever they are: kept, they would be continued
   // or installed on the next run.
   bool deleted = false;
-  if (!control.RunUnlessStopped([&] { deleted = platform::DeleteFile(directory + name); }))
-    throw ftp::EFtpStopped("the transfer was stopped");
+  StepOrStop(control, [&] { deleted = platform::DeleteFile(path); });
   throw ftp::EFtpProtocolError(name + " is " + std::to_string(length) + " bytes long after the download, the file " +
                                "server's size is " + std::to_string(serverSize) +
                                (deleted ? "; it was deleted" : "; it could not be deleted"));

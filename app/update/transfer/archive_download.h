@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ftp_client.h"
-#include "app/worker_thread.h"
+#include "ftp/client.h"
+#include "app/update/transfer/worker_thread.h"
 
 namespace app {
 
@@ -37,6 +37,6 @@ inline constexpr int64_t kFreeSpaceMargin = 1024 * 1024;
 // the worker is stopped, after which nothing more is written. Returns what
 // came: nothing for an archive that was complete already.
 ftp::Received DownloadArchive(ftp::TFtpClient& ftp, const std::string& name, const std::string& directory,
-                     int64_t serverSize, WorkerControl& control);
+                              int64_t serverSize, WorkerControl& control);
 
 }  // namespace app

@@ -1,7 +1,6 @@
-#include "app/signature_fetch.h"
+#include "app/update/transfer/signature_fetch.h"
 
-#include "app/minisign_files.h"
-#include "app/transfer_names.h"
+#include "app/signature/minisign_files.h"
 #include "platform/durable_files.h"
 #include "platform/printable.h"
 
@@ -34,13 +33,12 @@ class SignatureBytes : public ftp::DownloadTarget {
 
 void FetchSignature(ftp::TFtpClient& ftp, WorkerControl& control, const std::string& updateFileDir,
                     const std::string& archive) {
-  std::string name = SignatureNameOf(archive);
+  std::string name = minisign::SignatureNameOf(archive);
   SignatureBytes signature(name);
   ftp.Download(name, signature);
   std::string path = updateFileDir + name;
   bool written = false;
-  if (!control.RunUnlessStopped([&] { written = platform::ReplaceDurably(path, signature.Bytes()); }))
-    throw ftp::EFtpStopped("the transfer was stopped");
+  StepOrStop(control, [&] { written = platform::ReplaceDurably(path, signature.Bytes()); });
   if (!written) throw ftp::EFtpLocalError("cannot write " + platform::PrintableGbk(path));
 }
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/ftp_client.h"
-#include "app/ftp_errors.h"
-#include "app/worker_thread.h"
+#include "ftp/client.h"
+#include "ftp/errors.h"
+#include "app/update/transfer/worker_thread.h"
 
 namespace app {
 

@@ -1,8 +1,7 @@
-#include "app/transfer_names.h"
+#include "app/update/transfer/transfer_names.h"
 
 #include <algorithm>
 
-#include "app/minisign_files.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -45,15 +44,6 @@ std::string UploadRefusal(std::string_view name, const std::string& installDir) 
 bool ListingHas(const std::vector<std::string>& listing, std::string_view name) {
   return std::any_of(listing.begin(), listing.end(),
                      [name](const std::string& line) { return platform::AnsiSameText(line, name); });
-}
-
-std::string SignatureNameOf(std::string_view archive) {
-  return std::string(archive) + std::string(minisign::kSignatureSuffix);
-}
-
-bool IsSignatureName(std::string_view name) {
-  std::string_view suffix = minisign::kSignatureSuffix;
-  return name.size() >= suffix.size() && platform::AnsiSameText(name.substr(name.size() - suffix.size()), suffix);
 }
 
 std::string ArchiveStem(std::string_view name) {

@@ -24,16 +24,6 @@ std::string UploadRefusal(std::string_view name, const std::string& installDir);
 // case.
 bool ListingHas(const std::vector<std::string>& listing, std::string_view name);
 
-// The name of an archive's minisign signature on the file server and in
-// UpdateFileDir: the archive's name and ".minisig".
-std::string SignatureNameOf(std::string_view archive);
-
-// Whether a name is that of a signature (ends in ".minisig", ASCII letter
-// case ignored, as the file systems of the product's users ignore it). With
-// a public key set, no archive may be called so: it would be one with
-// another archive's signature.
-bool IsSignatureName(std::string_view name);
-
 // What downloadsuc gets for an archive: the part of its name before the
 // first "."; the empty text when the name has no ".".
 std::string ArchiveStem(std::string_view name);

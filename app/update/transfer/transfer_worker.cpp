@@ -1,35 +1,26 @@
-#include "app/transfer_worker.h"
+#include "app/update/transfer/transfer_worker.h"
 
-#include <QMetaObject>
-#include <QProgressBar>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
-#include "app/archive_download.h"
-#include "app/form.h"
-#include "app/host_library.h"
-#include "app/signature_fetch.h"
-#include "app/texts.h"
-#include "app/transfer_names.h"
-#include "app/update_log.h"
-#include "platform/paths.h"
-#include "platform/printable.h"
+#include "app/signature/minisign_files.h"
+#include "app/update/host_library.h"
+#include "app/update/texts.h"
+#include "app/update/transfer/archive_download.h"
+#include "app/update/transfer/signature_fetch.h"
+#include "app/update/transfer/transfer_names.h"
+#include "app/update/update_log.h"
 #include "platform/ui_hooks.h"
 
 namespace app {
 
 namespace {
 
-// The progress bar moves at most this often (20 times a second).
-constexpr auto kWorkInterval = std::chrono::milliseconds(50);
 constexpr char kDownloadDir[] = "/download/";
-
-int ToBar(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX)); }
 
 // The time one transfer takes, for the log.
 class Stopwatch {
@@ -40,31 +31,55 @@ class Stopwatch {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// A message box on the user-interface thread that the worker waits for;
-// false when the worker was stopped meanwhile (the box is then not shown, or
-// no longer waited for).
-bool TellAndWait(TformUpdate& form, WorkerControl& control, const std::string& text, const std::string& caption,
+// idftp1's progress events for the report. The bytes moved go at most 20
+// times a second, so the window gets no more positions than it can show;
+// the first of a transfer always goes.
+class ThrottledProgress {
+ public:
+  static constexpr auto kInterval = std::chrono::milliseconds(50);
+
+  explicit ThrottledProgress(TransferReport& report) : report_(report) {}
+
+  ftp::Progress Events() {
+    return {[this](int64_t countMax) {
+              last_.reset();
+              report_.WorkBegin(countMax);
+            },
+            [this](int64_t count) {
+              auto now = std::chrono::steady_clock::now();
+              if (last_ && now - *last_ < kInterval) return;
+              last_ = now;
+              report_.Work(count);
+            },
+            [this] { report_.WorkEnd(); }};
+  }
+
+ private:
+  TransferReport& report_;
+  std::optional<std::chrono::steady_clock::time_point> last_;
+};
+
+// A message box the worker waits for; false when the worker was stopped
+// meanwhile (the box is then not shown, or no longer waited for).
+bool TellAndWait(TransferReport& report, WorkerControl& control, const std::string& text, const std::string& caption,
                  uint32_t flags) {
-  auto acknowledged = std::make_shared<std::atomic<bool>>(false);
-  QMetaObject::invokeMethod(
-      &form,
-      [&form, &control, acknowledged, text, caption, flags] {
-        if (!control.StopRequested()) form.Services().messages->Show(text, caption, flags, nullptr);
-        *acknowledged = true;
-        control.Wake();
-      },
-      Qt::QueuedConnection);
-  return control.WaitFor([acknowledged] { return acknowledged->load(); });
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  report.Ask(text, caption, flags, control, [answered, &control] {
+    *answered = true;
+    control.Wake();
+  });
+  return control.WaitFor([answered] { return answered->load(); });
 }
 
 // One run of the worker's algorithm.
 class Transfer {
  public:
-  Transfer(TformUpdate& form, WorkerControl& control)
-      : form_(form),
+  Transfer(const TransferPlan& plan, ftp::TFtpClient& ftp, TransferReport& report, WorkerControl& control)
+      : plan_(plan),
+        ftp_(ftp),
+        report_(report),
         control_(control),
-        ftp_(form.idftp1),
-        total_(form.UploadList.Count() + form.DownloadList.Count()) {}
+        total_(static_cast<int>(plan.uploads.size() + plan.downloads.size())) {}
 
   // False when an archive is missing on the server (the connection then
   // stays open).
@@ -80,46 +95,50 @@ class Transfer {
   }
 
  private:
-  // The status line, CurrentFile and CurrentFileSize before a transfer. A
-  // size the server cannot tell (or 0) becomes 1, so the bar only moves at
-  // the end. Returns the server's size, -1 when it gave no number.
+  // The status line and the transfer the bar shows. A size the server
+  // cannot tell (or 0) is shown as 1, so the bar only moves at the end.
+  // Returns the server's size, -1 when it gave no number.
   int64_t Begin(int number, const std::string& name) {
-    Checkpoint();
-    form_.SetStatus(texts::TransferStatus(number, total_));
-    form_.CurrentFile = name;
+    CheckpointOrStop(control_);
+    report_.Counting(number, total_);
     int64_t size = ftp_.Size(name);
-    form_.CurrentFileSize = static_cast<int32_t>(std::clamp<int64_t>(size, 1, INT32_MAX));
+    report_.Transferring(name, static_cast<int32_t>(std::clamp<int64_t>(size, 1, INT32_MAX)));
     return size;
   }
 
   // A name that is absolute or leads outside the installation is neither
   // read nor sent; the others go on.
   void UploadAll() {
-    for (int i = 0; i < form_.UploadList.Count(); ++i) {
-      const std::string& name = form_.UploadList[i];
-      if (std::string refusal = UploadRefusal(name, form_.InstallDir); !refusal.empty()) {
+    for (size_t i = 0; i < plan_.uploads.size(); ++i) {
+      const std::string& name = plan_.uploads[i];
+      if (std::string refusal = UploadRefusal(name, plan_.installDir); !refusal.empty()) {
         update_log::Say("upload", "the upload \"" + update_log::Shown(name) + "\" is refused: " + refusal);
         continue;
       }
-      Begin(i + 1, name);
+      Begin(static_cast<int>(i) + 1, name);
       Stopwatch watch;
-      int64_t sent = ftp_.Upload(platform::ToOsPath(name), name);
+      int64_t sent = ftp_.Upload(name, name);
       update_log::Write("upload", update_log::TransferDetails(name, sent, 0, watch.Seconds()));
     }
   }
 
+  // The host library gets the names as UploadList's text form: each one
+  // followed by "\r\n" (the empty text when there were none).
   void ReportUploads() {
-    HostLibrary library(form_.Services().hostLibraryPath(form_.InstallDir));
-    Step([&] { library.uploadsuc(form_.UploadList.Text()); });
+    std::string names;
+    for (const std::string& name : plan_.uploads) names += name + "\r\n";
+    HostLibrary library(plan_.hostLibrary);
+    StepOrStop(control_, [&] { library.uploadsuc(names); });
   }
 
   bool ArchivesListed(const std::vector<std::string>& listing) {
-    for (const std::string& name : form_.DownloadList) {
+    for (const std::string& name : plan_.downloads) {
       if (ListingHas(listing, name) && IsPlainFileName(name) && SignatureListed(listing, name)) continue;
-      ReportFailure("the archive \"" + update_log::Shown(name) + "\"" + (Signed() ? " or its signature" : "") +
+      ReportFailure("the archive \"" + update_log::Shown(name) + "\"" +
+                    (plan_.signedArchives ? " or its signature" : "") +
                     " is not on the file server, or its name is refused");
-      if (form_.ParamStr(1) == "1")
-        TellAndWait(form_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
+      if (plan_.commandLineInteractive)
+        TellAndWait(report_, control_, texts::kMsgFileServerIncomplete, texts::kApplicationTitle, platform::MB_OK);
       return false;
     }
     return true;
@@ -127,136 +146,68 @@ class Transfer {
 
   // With a public key, every archive comes with its signature, and no
   // archive may bear a signature's name.
-  bool Signed() const { return !form_.Settings.publicKey.empty(); }
   bool SignatureListed(const std::vector<std::string>& listing, const std::string& name) const {
-    return !Signed() || (!IsSignatureName(name) && ListingHas(listing, SignatureNameOf(name)));
+    return !plan_.signedArchives ||
+           (!minisign::IsSignatureName(name) && ListingHas(listing, minisign::SignatureNameOf(name)));
   }
 
   // Right after its archive; it counts in neither the status line's
-  // numbers, DownloadedCount nor downloadsuc, and the bar stays where the
-  // archive left it.
+  // numbers, the archives downloaded nor downloadsuc, and the bar stays
+  // where the archive left it.
   void FetchSignatureOf(const std::string& name) {
-    Checkpoint();
-    form_.CurrentFile.clear();
-    form_.CurrentFileSize = 0;
-    FetchSignature(ftp_, control_, form_.UpdateFileDir, name);
+    CheckpointOrStop(control_);
+    report_.Transferring(std::string(), 0);
+    FetchSignature(ftp_, control_, plan_.updateFileDir, name);
   }
 
   void DownloadAll() {
-    HostLibrary library(form_.Services().hostLibraryPath(form_.InstallDir));
-    int uploads = form_.UploadList.Count();
-    for (int i = 0; i < form_.DownloadList.Count(); ++i) {
-      const std::string& name = form_.DownloadList[i];
-      int64_t size = Begin(uploads + i + 1, name);
+    HostLibrary library(plan_.hostLibrary);
+    const int uploads = static_cast<int>(plan_.uploads.size());
+    for (size_t i = 0; i < plan_.downloads.size(); ++i) {
+      const std::string& name = plan_.downloads[i];
+      int64_t size = Begin(uploads + static_cast<int>(i) + 1, name);
       Stopwatch watch;
-      ftp::Received received = DownloadArchive(ftp_, name, form_.UpdateFileDir, size, control_);
+      ftp::Received received = DownloadArchive(ftp_, name, plan_.updateFileDir, size, control_);
       update_log::Write("download",
                         update_log::TransferDetails(name, received.bytes, received.restartedAt, watch.Seconds()));
-      if (Signed()) FetchSignatureOf(name);
-      ++form_.DownloadedCount;
-      Step([&] { library.downloadsuc(ArchiveStem(name)); });
+      if (plan_.signedArchives) FetchSignatureOf(name);
+      report_.Downloaded();
+      StepOrStop(control_, [&] { library.downloadsuc(ArchiveStem(name)); });
     }
   }
 
-  void Checkpoint() {
-    if (!control_.Checkpoint()) throw ftp::EFtpStopped("the transfer was stopped");
-  }
-  void Step(const std::function<void()>& step) {
-    if (!control_.RunUnlessStopped(step)) throw ftp::EFtpStopped("the transfer was stopped");
-  }
-
-  TformUpdate& form_;
-  WorkerControl& control_;
+  const TransferPlan& plan_;
   ftp::TFtpClient& ftp_;
+  TransferReport& report_;
+  WorkerControl& control_;
   int total_;
 };
 
 }  // namespace
 
-void FtpFileServer::Connect(TformUpdate& form) {
-  form.SetStatus(texts::kStatusConnectingFileServer);
-  ftp::Account account{form.Settings.ftpHost, form.Settings.ftpPort, form.Settings.ftpUser,
-                       form.Settings.ftpPassword, form.Settings.ftpTimeoutSeconds};
-  // Server and user name go to the log, never the password.
-  const std::string server = update_log::Shown(account.host) + ":" + std::to_string(account.port);
-  update_log::Write("connect", "server " + server + ", user " + update_log::Shown(account.user));
-  try {
-    form.idftp1.Connect(account, [&form, &server, &account] {
-      update_log::Write("login", "server " + server + ", user " + update_log::Shown(account.user));
-      form.idftp1AfterClientLogin();
-    });
-  } catch (...) {
-    form.idftp1.Disconnect();
-    throw;
-  }
-  // The connection is the worker's from here on.
-  if (form.WorkerThread) form.WorkerThread->Resume();
-}
-
-void transferWorker(WorkerControl& control) {
-  TformUpdate& form = *formUpdate;
+void transferWorker(TransferPlan plan, ftp::TFtpClient& idftp1, TransferReport& report, WorkerControl& control) {
   // Parked here until connectFTP has returned.
   if (!control.Checkpoint()) return;
-  form.TransferDone = false;
-  QMetaObject::invokeMethod(
-      &form,
-      [&form, &control] {
-        if (!control.StopRequested()) form.tmr1->start();
-      },
-      Qt::QueuedConnection);
-  form.DownloadedCount = 0;
+  report.Started();
 
-  ftp::TFtpClient& ftp = form.idftp1;
-  control.SetShutdownAction([&ftp] { ftp.Shutdown(); });
-  ftp.SetCheckpoint([&control] { return control.Checkpoint(); });
-  ftp.SetProgress({[&form](int64_t max) { form.idftp1WorkBegin(max); },
-                   [&form](int64_t count) { form.idftp1Work(count); }, [&form] { form.idftp1WorkEnd(); }});
+  control.SetShutdownAction([&idftp1] { idftp1.Shutdown(); });
+  idftp1.SetCheckpoint([&control] { return control.Checkpoint(); });
+  ThrottledProgress progress(report);
+  idftp1.SetProgress(progress.Events());
   try {
-    Transfer(form, control).Run();
+    Transfer(plan, idftp1, report, control).Run();
   } catch (const std::exception& error) {
     if (!control.StopRequested()) {
       ReportFailure(std::string("the file-server transfer failed: ") + error.what());
-      if (form.RunMode == "1")
-        TellAndWait(form, control, texts::kMsgFileServerFailed, texts::kCaptionDownloadFailed,
+      if (plan.interactive)
+        TellAndWait(report, control, texts::kMsgFileServerFailed, texts::kCaptionDownloadFailed,
                     platform::MB_OK | platform::MB_ICONINFORMATION);
     }
   }
   control.ClearShutdownAction();
-  form.TransferDone = true;
-}
-
-void TformUpdate::idftp1AfterClientLogin() {
-  if (StartWorker(transferWorker, true)) return;
-  // Owned by the window, shown in every run, with the system's caption.
-  services_.messages->Show(texts::kMsgThreadFailed, std::string(), platform::MB_OK, this);
-  CloseForm();
-}
-
-void TformUpdate::idftp1WorkBegin(int64_t AWorkCountMax) {
-  int maximum = -1;
-  if (AWorkCountMax > 0)
-    maximum = ToBar(AWorkCountMax);
-  else if (!CurrentFile.empty())
-    maximum = CurrentFileSize;
-  lastWorkUpdate_ = 0;
-  if (maximum < 0) return;
-  QMetaObject::invokeMethod(pb1, [bar = pb1, maximum] { bar->setMaximum(maximum); }, Qt::QueuedConnection);
-}
-
-void TformUpdate::idftp1Work(int64_t AWorkCount) {
-  if (CurrentFileSize <= 1) return;
-  int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
-  if (lastWorkUpdate_ != 0 && now - lastWorkUpdate_ < std::chrono::nanoseconds(kWorkInterval).count()) return;
-  lastWorkUpdate_ = now;
-  QMetaObject::invokeMethod(pb1, [bar = pb1, position = ToBar(AWorkCount)] { bar->setValue(position); },
-                            Qt::QueuedConnection);
-}
-
-void TformUpdate::idftp1WorkEnd() {
-  if (CurrentFile.empty()) return;
-  QMetaObject::invokeMethod(pb1, [bar = pb1] { bar->setValue(bar->maximum()); }, Qt::QueuedConnection);
+  idftp1.SetProgress({});
+  idftp1.SetCheckpoint({});
+  report.Done();
 }
 
 }  // namespace app

@@ -1,9 +1,10 @@
-#include "app/worker_thread.h"
+#include "app/update/transfer/worker_thread.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "app/update_log.h"
+#include "app/update/update_log.h"
+#include "ftp/errors.h"
 
 namespace app {
 
@@ -107,6 +108,14 @@ bool TWorkerThread::Parked() const {
 bool TWorkerThread::Finished() const {
   std::lock_guard lock(control_.mutex_);
   return finished_;
+}
+
+void CheckpointOrStop(WorkerControl& control) {
+  if (!control.Checkpoint()) throw ftp::EFtpStopped();
+}
+
+void StepOrStop(WorkerControl& control, const std::function<void()>& step) {
+  if (!control.RunUnlessStopped(step)) throw ftp::EFtpStopped();
 }
 
 }  // namespace app

@@ -76,6 +76,8 @@ class TWorkerThread {
   // Waits until the job has returned.
   void Join();
 
+  // Stop() was called; from any thread.
+  bool StopRequested() const { return control_.StopRequested(); }
   // The job is waiting at a checkpoint because of a pause.
   bool Parked() const;
   // The job has returned (or ended with an exception).
@@ -86,5 +88,12 @@ class TWorkerThread {
   bool finished_ = false;  // guarded by control_.mutex_
   std::thread thread_;
 };
+
+// The transfer's one way to give up once the worker is stopped: both throw
+// ftp::EFtpStopped, as the FTP client does when its sockets are shut down.
+// CheckpointOrStop waits at a checkpoint; StepOrStop runs step unless the
+// worker was stopped.
+void CheckpointOrStop(WorkerControl& control);
+void StepOrStop(WorkerControl& control, const std::function<void()>& step);
 
 }  // namespace app
