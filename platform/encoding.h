@@ -2,17 +2,38 @@
 // UTF-8. These are the only conversions between the two.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// GBK bytes to UTF-8. Bytes that are not valid GBK are kept as they are.
+// A character GBK cannot hold is carried inside the program as a
+// four-byte code in the shape of GB18030's (lead byte, digit, lead byte,
+// digit), which no GBK text contains and no scan for separators can split;
+// these two conversions make and read those codes, so that such a
+// character reaches the system exactly as it came (encoding.cpp tells how
+// the codes are numbered).
+
+// GBK bytes to UTF-8, four-byte codes to their characters. Bytes that are
+// not valid GBK are kept as they are.
 std::string GbkToUtf8(std::string_view gbk);
 
-// UTF-8 to GBK. A character GBK cannot hold (or an invalid sequence) keeps
-// its bytes. ok, when given, says whether every character converted.
+// UTF-8 to GBK; a character GBK cannot hold becomes its four-byte code, and
+// a byte that begins no UTF-8 character keeps its value. ok, when given,
+// says whether the text was UTF-8 throughout.
 std::string Utf8ToGbk(std::string_view utf8, bool* ok = nullptr);
+
+// The UTF-8 character at text[at] (at < text.size()); length 0 when the
+// bytes there are no well-formed UTF-8 character.
+struct Utf8Character {
+  uint32_t codePoint;
+  size_t length;
+};
+Utf8Character NextUtf8Character(std::string_view text, size_t at);
+// Whether text is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
 
 // True when the byte starts a double-byte character of the ANSI code page.
 constexpr bool IsDbcsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }

@@ -45,7 +45,17 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
+// The last "\" (double-byte aware) or, when there is none after it, the
+// ":" of a drive letter at the start; npos when there is neither.
+size_t LastPathDelimiter(std::string_view path, std::string_view others = "") {
+  size_t at = LastDelimiter(std::string("\\") + std::string(others), path);
+  if (HasDriveLetter(path) && (at == std::string_view::npos || at < 1)) at = 1;
+  return at;
+}
+
 }  // namespace
+
+bool HasDriveRoot(std::string_view path) { return HasDriveLetter(path) && path.size() >= 3 && path[2] == '\\'; }
 
 bool HasDriveLetter(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
@@ -72,23 +82,23 @@ std::string GetCurrentDir() {
 }
 
 std::string ExtractFilePath(std::string_view path) {
-  size_t at = LastDelimiter("\\:", path);
+  size_t at = LastPathDelimiter(path);
   return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
 }
 
 std::string ExtractFileName(std::string_view path) {
-  size_t at = LastDelimiter("\\:", path);
+  size_t at = LastPathDelimiter(path);
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
 std::string ExtractFileExt(std::string_view path) {
-  size_t at = LastDelimiter(".\\:", path);
+  size_t at = LastPathDelimiter(path, ".");
   if (at == std::string_view::npos || path[at] != '.') return {};
   return std::string(path.substr(at));
 }
 
 std::string ChangeFileExt(std::string_view path, std::string_view ext) {
-  size_t at = LastDelimiter(".\\:", path);
+  size_t at = LastPathDelimiter(path, ".");
   std::string_view stem = (at == std::string_view::npos || path[at] != '.') ? path : path.substr(0, at);
   return std::string(stem) + std::string(ext);
 }

@@ -18,9 +18,10 @@ std::string FromOsPath(std::string_view osPath);
 // The process's current directory in the internal form ("\" for the root).
 std::string GetCurrentDir();
 
-// Everything up to and including the last "\" or ":" (double-byte aware).
+// Everything up to and including the last "\", or the ":" of a drive
+// letter at the start (double-byte aware). Any other ":" is part of a name.
 std::string ExtractFilePath(std::string_view path);
-// What follows the last "\" or ":".
+// What follows the last "\", or the ":" of a drive letter at the start.
 std::string ExtractFileName(std::string_view path);
 // The extension of the file-name part, with its dot; empty when none.
 std::string ExtractFileExt(std::string_view path);
@@ -33,6 +34,10 @@ std::string ExcludeTrailingBackslash(std::string_view path);
 // True for "X:..." with X a letter from A to Z in either case: the one test
 // of a drive in a path.
 bool HasDriveLetter(std::string_view path);
+// True for "X:\...": a drive letter and the root of its drive, the only
+// form in which a name from an archive names a drive ("c:a.txt" is a file
+// name holding a colon).
+bool HasDriveRoot(std::string_view path);
 // True for "\..." and for "X:..." (a drive letter).
 bool IsAbsolutePath(std::string_view path);
 

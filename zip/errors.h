@@ -75,10 +75,15 @@ inline constexpr const char* kInvalidImplodeCode = "Damaged compressed data: a c
 inline constexpr const char* kInflateOutOfMemory = "*** inflate out of memory ***";  // 193
 inline constexpr const char* kError = "Error";
 inline constexpr const char* kStreamTruncated = "Compressed data end before the stream does";
+// The directory declares more entries than could be found (declared, found).
+inline constexpr const char* kEntriesMissing = "Not a valid zip file! Its directory declares %llu entries, %llu were found";
 inline constexpr const char* kOverlappedEntries = "Invalid zip file with overlapped components (possible zip bomb)";
 inline constexpr const char* kReplaceExistingFile = "Replace existing file ";  // + FileName + "?"
 inline constexpr const char* kFileExistsAlert = "File Exists Alert";
-inline constexpr const char* kUnknownCompressionMethod = "Unknown Compression Method";
+// An entry the engine cannot decode, by its name (internal form).
+inline constexpr const char* kNamedMethodNotSupported = "%s: method %u (%s) is not supported";
+inline constexpr const char* kMethodNotSupported = "%s: method %u is not supported";
+inline constexpr const char* kStrongEncryptionNotSupported = "%s: strong encryption is not supported";
 inline constexpr const char* kZipError = "Zip Error";
 }  // namespace texts
 

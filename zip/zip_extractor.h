@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/date_time.h"
@@ -44,6 +45,8 @@ enum TDirectoryFailure : uint8_t {
   dfNoLocalHeaders = 3,      // the directory was to be rebuilt, but no local header was found
   dfPartOutOfRange = 4,      // the end record names a part beyond the last possible one
   dfBadCentralHeader = 5,    // a central header of a multi-part archive is unreadable
+  dfOverlappedEntries = 6,   // two central headers claim one local header
+  dfEntriesMissing = 7,      // fewer entries were found than the end record declares
 };
 
 // Why the last entry that did not pass failed. The events report the
@@ -60,6 +63,9 @@ enum TEntryFailure : uint8_t {
   efOutsideDestination = 6,  // its name leads outside the destination
   efCannotCreate = 7,        // its file cannot be created or put in place
   efNotReplaced = 8,         // an existing file the overwrite rules keep
+  efNameTaken = 9,           // its name, put under the destination for naming a root, is another entry's
+  efAesEncryption = 10,      // encrypted with WinZip's AES (method 99), which the engine does not decrypt
+  efStrongEncryption = 11,   // encrypted with PKWARE's strong encryption, which the engine does not decrypt
 };
 
 // How the parts of an archive are stored.
@@ -314,10 +320,37 @@ class TZipExtractor : public platform::TPersistent {
   void AssignExtraction(const TZipExtractor& other);
 
   // Directory reader steps (zip/directory/read_directory.cpp).
-  void ReadEntries(platform::TStream*& stream, bool usingDirectoryFile);
+  // The stream that holds the end record: the archive, else the directory
+  // file, which is then kept in directoryFile; nullptr when neither has one.
+  platform::TStream* FindEndOfDirectory(platform::TStream& archive,
+                                        std::unique_ptr<platform::TFileStream>& directoryFile);
+  // No end record: raises, or rebuilds and returns the stream to go on with.
+  platform::TStream* TreatMissingEndRecord();
+  // How the central headers are read (zip/directory/central_entries.cpp).
+  struct CentralReading {
+    int64_t shift = 0;            // added to every local offset: data in front of the archive
+    std::optional<int64_t> end;   // where the directory ends: headers past the count are read up to there
+    bool countKnown = true;       // false: only end limits the read
+    bool mayRebuild = true;       // false: an unreadable header, or a place claimed twice, fails the read
+    uint64_t declared = 0;        // entries the end record declares; 0 when it declares none or is not known
+  };
+  // Decides the kind of multi-part archive and puts the stream at the first
+  // central header.
+  CentralReading PositionAtDirectory(platform::TStream*& stream, bool usingDirectoryFile);
+  void LoadCommentsOfTheRead(platform::TStream* directoryFile);
+  void ReadEntries(platform::TStream*& stream, const CentralReading& how);
+  bool MoreCentralHeaders(uint64_t read, platform::TStream& stream, const CentralReading& how) const;
+  // The directory cannot be read as it stands: rebuilds it from the local
+  // headers, or failing that reads it from where it really lies, or fails.
+  void RebuildOrRecover(const CentralReading& how);
+  // Reads the directory from where its size says it ends, its offsets
+  // shifted by the data in front of the archive; fails the read when that
+  // does not give every entry the end record declares.
+  void RecoverShiftedDirectory(uint64_t declared);
   // Keeps the reason and throws the exception, with the text, that the user
   // gets for it.
   [[noreturn]] void FailDirectoryRead(TDirectoryFailure reason);
+  [[noreturn]] void FailMissingEntries(uint64_t declared, uint64_t found);
   // Closes the file and drops the directory, the end record and the rebuild mark.
   void ForgetArchive();
 

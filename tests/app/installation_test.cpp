@@ -254,11 +254,13 @@ class InstallationTest : public QObject {
     QTest::newRow("wrong size") << "1" << damage(ArchiveDamage::kWrongSize) << "last.bin"
                                 << "2-broken.zip: last.bin: wrong size" << true << false;
     QTest::newRow("unknown method, interactive: the box is shown")
-        << "1" << damage(ArchiveDamage::kUnknownMethod) << "last.bin" << "2-broken.zip: last.bin: unknown method (Unknown Compression Method)" << true
-        << true;
+        << "1" << damage(ArchiveDamage::kUnknownMethod) << "last.bin"
+        << "2-broken.zip: last.bin: method 12 (BZip2) is not supported" << true << true;
+    QTest::newRow("AES, silent") << "0" << damage(ArchiveDamage::kAes) << "last.bin"
+                                 << "2-broken.zip: last.bin: method 99 (AES) is not supported" << true << false;
     QTest::newRow("unknown method, silent: its text is the reason")
         << "0" << damage(ArchiveDamage::kUnknownMethod) << "last.bin"
-        << "2-broken.zip: last.bin: Zip Error: Unknown Compression Method" << true << false;
+        << "2-broken.zip: last.bin: Zip Error: last.bin: method 12 (BZip2) is not supported" << true << false;
     QTest::newRow("encrypted") << "1" << damage(ArchiveDamage::kEncrypted) << "last.txt"
                                << "2-broken.zip: last.txt: encrypted" << true << false;
     QTest::newRow("outside the installation")

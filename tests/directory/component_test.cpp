@@ -225,7 +225,9 @@ TEST(Component, EndRecordEdges) {
   for (const Case& c : {Case{"empty file", "", kRead}, Case{"21 bytes", std::string(21, 'x'), kIncomplete},
                         Case{"central directory on a later part", EndRecordOnly(0, 1), kIncomplete},
                         Case{"end record alone", EndRecordOnly(0, 0), kRead},
-                        Case{"Zip64 locator pointing past the end", Zip64LocatorPastTheEnd(), kIncomplete},
+                        // A locator that names no Zip64 end record is a coincidence: the
+                        // archive is read as a plain one.
+                        Case{"Zip64 locator pointing past the end", Zip64LocatorPastTheEnd(), kRead},
                         // Part numbers are signed 32-bit, 1-based, and the part after
                         // the last one may be asked for: beyond that no part can be named.
                         Case{"largest usable part number", Zip64PartNumbers(0x7FFFFFFD), kPartMissing},

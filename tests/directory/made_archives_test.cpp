@@ -367,9 +367,15 @@ TEST(MadeArchives, SelfExtractorIsRebuiltFromLocalHeadersAfterItsProgram) {
   // Central data whose offsets do not match the scanned ones is dropped.
   EXPECT_EQ(exe.Entries()->Entry(0)->VersionMadeBy, 0);
 
-  zip::TZipExtractor zipNamed;  // the same bytes under another extension are scanned from the start
+  // The same bytes under another extension are scanned from the start,
+  // where the decoy stops the scan one entry short of the two declared: the
+  // directory is then read where its size says it ends, every offset
+  // shifted by the program in front.
+  zip::TZipExtractor zipNamed;
   LoadArchive(zipNamed, dir / "setup.zip");
-  EXPECT_EQ(EntryNames(zipNamed.Entries()), (std::vector<std::string>{"decoy"}));
+  EXPECT_FALSE(zipNamed.Rebuilt);
+  EXPECT_EQ(Sorted(ListEntries(zipNamed.Entries())), PythonListing(dir / "inner.zip"));
+  EXPECT_EQ(zipNamed.Entries()->Entry(0)->LocalOffset(), static_cast<int64_t>(program.size()));
 }
 
 // The directory file: the central directory and end record of an archive

@@ -119,11 +119,19 @@ TEST(Encryption, TheFixturesExtractWithTheirPasswords) {
   zip::TZipExtractor zip;
   ConfigureLikeTheUpdater(zip);
   EventLog log(zip);
-  // The partly encrypted archive: the plain entry only.
+  // The partly encrypted archive: the plain entry only. The other uses
+  // PKWARE's strong encryption, which no password opens here: it fails as
+  // one whose data do not check out, saying why, and no password is tried.
+  std::vector<std::string> messages;
+  zip.OnHandleMessage = [&](zip::TZipExtractor*, int32_t, const std::string& text, const std::string&, uint32_t,
+                            int32_t&) { messages.push_back(text); };
   EXPECT_EQ(Extract(zip, fixtures + "/general/test_read_format_zip_encryption_partially.zip", dir / "part"), 1);
   EXPECT_TRUE(fs::exists(dir / "part/bar.txt"));
   EXPECT_FALSE(fs::exists(dir / "part/foo.txt"));
-  EXPECT_EQ(log.Only("skip"), std::vector<std::string>{"skip srBadPassword foo.txt 1"});
+  EXPECT_EQ(log.Only("skip"), std::vector<std::string>{});
+  EXPECT_EQ(log.Only("badcrc"), std::vector<std::string>{"badcrc 00000000 5206ccff 1"});
+  EXPECT_EQ(zip.EntryFailure, zip::efStrongEncryption);
+  EXPECT_EQ(messages, std::vector<std::string>{"foo.txt: strong encryption is not supported"});
 
   zip.Password = "12345678";
   EXPECT_EQ(Extract(zip, fixtures + "/general/test_read_format_zip_traditional_encryption_data.zip", dir / "data"), 2);

@@ -62,7 +62,7 @@ TEST(Events, OneOfEachOutcomeInOrder) {
                              "end 6 c.txt",
                              "complete 3",
                          }));
-  EXPECT_EQ(messages, std::vector<std::string>{"197|Unknown Compression Method|Zip Error|0"});
+  EXPECT_EQ(messages, std::vector<std::string>{"197|method9.bin: method 9 (Deflate64) is not supported|Zip Error|0"});
   EXPECT_EQ(ReadFile(dir / "out/d/a.txt"), SampleText(40000));
   EXPECT_EQ(ReadFile(dir / "out/c.txt"), "cc");
   for (const char* gone : {"badcrc.txt", "method9.bin", "longer.txt", "skipped.txt"})
@@ -125,7 +125,7 @@ TEST(Events, EachFailedEntryKeepsWhyItFailed) {
   EXPECT_EQ(failures, (std::vector<std::string>{
                           "0 " + std::to_string(zip::efBadCrc) + " ",
                           "1 " + std::to_string(zip::efWrongSize) + " File is larger than uncompressed size!",
-                          "2 " + std::to_string(zip::efUnknownMethod) + " Unknown Compression Method",
+                          "2 " + std::to_string(zip::efUnknownMethod) + " method9.bin: method 9 (Deflate64) is not supported",
                           "3 " + std::to_string(zip::efEncrypted) + " ",
                           "4 " + std::to_string(zip::efOutsideDestination) + " ",
                           "5 " + std::to_string(zip::efCannotCreate) + " Is a directory",

@@ -208,11 +208,15 @@ void RunTool(const Case& c, const std::string& archive, const std::string& infla
                                  ShellQuote(box.Dest()) + " </dev/null",
                                  work.Path());
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-  // One report line for each entry the engine skipped or failed.
+  // One report line for each entry the engine skipped or failed (an entry it
+  // cannot decode is said in one line that names it and what it uses).
   size_t reported = 0;
   for (size_t at = 0; at != std::string::npos; at = run.output.find('\n', at + 1)) {
     std::string_view line = std::string_view(run.output).substr(at == 0 ? 0 : at + 1);
-    if (line.starts_with("zip-extract: skipped ") || line.starts_with("zip-extract: failed ")) ++reported;
+    line = line.substr(0, line.find('\n'));
+    if (line.starts_with("zip-extract: skipped ") || line.starts_with("zip-extract: failed ") ||
+        line.ends_with(" is not supported"))
+      ++reported;
   }
   EXPECT_EQ(reported, c.problems.size()) << run.output;
   ExpectSandbox(c, before, box);

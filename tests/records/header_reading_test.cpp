@@ -2,8 +2,12 @@
 // conversion, Zip64 values, headers split over two parts, bad data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/encoding.h"
+#include "platform/paths.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/zip_builder.h"
 #include "tests/support/zip_records.h"
 #include "zip/records/zip_header_info.h"
 
@@ -132,7 +136,9 @@ TEST(HeaderNames, SplitAtTheLastSeparatorThatIsNotPartOfACharacter) {
       {"file.txt", "", "file.txt", 8},
       {"dir/sub/", "dir\\sub\\", "", 8},
       {"dir/sub/f", "dir\\sub\\", "f", 9},
-      {"a:b", "a:\\", "b", 4},
+      // A colon is part of a name; only "X:\" at the start names a drive.
+      {"a:b", "", "a:b", 3},
+      {"logs/run-10:15:30.txt", "logs\\", "run-10:15:30.txt", 21},
       {"c:\\x\\y.txt", "c:\\x\\", "y.txt", 10},
       {"d/" + so, "d\\", so, 4},
       {so + "x", "", so + "x", 3},
@@ -162,14 +168,17 @@ TEST(HeaderNames, Utf8FlaggedNamesBecomeGbkAndSkipTheOemRule) {
   const std::string zhongwenUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
   const std::string zhongwenGbk = "\xD6\xD0\xCE\xC4";
   const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string emojiCode = "\x94\x39\xFC\x36";  // its four-byte code: GBK cannot hold it
   struct Case {
     std::string stored, directory, fileName;
   } cases[] = {
       {zhongwenUtf8 + ".txt", "", zhongwenGbk + ".txt"},
       {"docs/" + zhongwenUtf8 + "/a.txt", "docs\\" + zhongwenGbk + "\\", "a.txt"},
-      {emoji + ".txt", "", emoji + ".txt"},
-      // Half a conversion would be neither encoding: the whole name stays.
-      {zhongwenUtf8 + emoji, "", zhongwenUtf8 + emoji},
+      {emoji + ".txt", "", emojiCode + ".txt"},
+      {zhongwenUtf8 + emoji, "", zhongwenGbk + emojiCode},
+      // Half a conversion would be neither encoding: a name that is no
+      // UTF-8 after all stays whole.
+      {zhongwenUtf8 + "\xFF", "", zhongwenUtf8 + "\xFF"},
   };
   for (Kind kind : {Kind::Central, Kind::Local}) {
     for (uint16_t madeBy : {0x0014, 0x031E}) {  // MS-DOS and Unix hosts
@@ -181,7 +190,57 @@ TEST(HeaderNames, Utf8FlaggedNamesBecomeGbkAndSkipTheOemRule) {
         ASSERT_TRUE(ReadHeader(kind, entry, stream));
         EXPECT_EQ(entry.Directory(), c.directory);
         EXPECT_EQ(entry.FileName(), c.fileName);
+        // The system gets the name exactly as stored.
+        if (c.stored.back() != '\xFF') {
+          EXPECT_EQ(platform::ToOsPath(entry.Directory() + entry.FileName()), c.stored);
+        }
       }
+    }
+  }
+}
+
+// An unflagged name is UTF-8 when Info-ZIP's Unicode Path field stands for
+// it (its CRC-32 is the stored name's), or when a Unix or macOS host stored
+// it and it is UTF-8 throughout with a character beyond ASCII; otherwise it
+// keeps its bytes (GBK, the product's own archives).
+TEST(HeaderNames, UnicodePathFieldAndUnixHostsGiveUtf8) {
+  const std::string naiveUtf8 = "na\xC3\xAFve.txt";
+  const std::string naiveInternal = "na\x85\x30\x98\x39ve.txt";
+  const std::string zhongwenUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+  const std::string zhongwenGbk = "\xD6\xD0\xCE\xC4";
+  auto unicodePath = [](const std::string& storedName, const std::string& utf8, uint8_t version = 1) {
+    return ExtraBlock(0x7075, Bytes().U8(version).U32(Crc32(storedName)).Raw(utf8).Str());
+  };
+  struct Case {
+    const char* what;
+    uint16_t madeBy;
+    std::string stored, extra, name;  // name: Directory + FileName
+  } cases[] = {
+      {"Unix host, UTF-8", 0x031E, zhongwenUtf8 + "/blob.bin", "", zhongwenGbk + "\\blob.bin"},
+      {"macOS host, UTF-8", 0x1314, naiveUtf8, "", naiveInternal},
+      {"Unix host, GBK bytes that are no UTF-8", 0x031E, zhongwenGbk, "", zhongwenGbk},
+      {"Unix host, ASCII", 0x031E, "plain.txt", "", "plain.txt"},
+      {"MS-DOS host, UTF-8 bytes stay GBK", 0x0014, zhongwenUtf8, "", zhongwenUtf8},
+      {"NTFS host, UTF-8 bytes stay GBK", 0x0A3F, zhongwenUtf8, "", zhongwenUtf8},
+      {"Unicode Path of a matching CRC", 0x0014, "na?ve.txt", unicodePath("na?ve.txt", naiveUtf8), naiveInternal},
+      {"Unicode Path after another block", 0x0014, "x", ExtraBlock(0x5455, "12345") + unicodePath("x", "\xC3\xAF"),
+       "\x85\x30\x98\x39"},
+      {"Unicode Path of another name", 0x0014, "na?ve.txt", unicodePath("other", naiveUtf8), "na?ve.txt"},
+      {"Unicode Path of an unknown version", 0x0014, "na?ve.txt", unicodePath("na?ve.txt", naiveUtf8, 2), "na?ve.txt"},
+      {"Unicode Path that is no UTF-8", 0x0014, "n", unicodePath("n", "\xFF"), "n"},
+  };
+  for (Kind kind : {Kind::Central, Kind::Local}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Named(kind)) + " " + c.what);
+      const bool hostRule = c.extra.empty() && c.stored != c.name;
+      MemoryStream stream(kind == Kind::Central ? CentralHeader({.madeBy = c.madeBy, .name = c.stored, .extra = c.extra})
+                                                : LocalHeader({.name = c.stored, .extra = c.extra}));
+      TZipHeaderInfo entry;
+      ASSERT_TRUE(ReadHeader(kind, entry, stream));
+      // A local header names no host: only the Unicode Path field speaks there.
+      std::string asStored = c.stored;
+      std::replace(asStored.begin(), asStored.end(), '/', '\\');
+      EXPECT_EQ(entry.Directory() + entry.FileName(), kind == Kind::Local && hostRule ? asStored : c.name);
     }
   }
 }

@@ -19,15 +19,26 @@ namespace layout = zip::layout;
 
 namespace {
 
-// Prints, per entry: archive, the name as the engine should hold it (GBK
-// for a UTF-8 flagged name, the stored bytes otherwise, "\" separators) in
-// hex, compressed size, uncompressed size, local header offset.
+// Prints, per entry: archive, the name as the engine should hold it from
+// the central header and from the local header ("\" separators, in hex),
+// compressed size, uncompressed size, local header offset. A name flagged
+// as UTF-8 is held in GBK; so is an unflagged one that a Unix or macOS host
+// stored in UTF-8 (the central header names the host, a local one does
+// not); any other keeps its stored bytes.
 constexpr const char* kReadWithZipfile = R"(
 import sys, zipfile
+def held(stored, utf8):
+    return (stored.decode('utf-8').encode('gbk') if utf8 else stored).replace(b'/', b'\\').hex()
 for archive in sys.argv[1:]:
     for i in zipfile.ZipFile(archive).infolist():
-        raw = i.filename.encode('gbk') if i.flag_bits & 0x800 else i.orig_filename.encode('cp437')
-        print(archive, raw.replace(b'/', b'\\').hex(), i.compress_size, i.file_size, i.header_offset, sep='\t')
+        flagged = i.flag_bits & 0x800 != 0
+        stored = i.filename.encode('utf-8') if flagged else i.orig_filename.encode('cp437')
+        try:
+            unix_utf8 = i.create_system in (3, 19) and not stored.isascii() and bool(stored.decode('utf-8'))
+        except UnicodeDecodeError:
+            unix_utf8 = False
+        print(archive, held(stored, flagged or unix_utf8), held(stored, flagged), i.compress_size, i.file_size,
+              i.header_offset, sep='\t')
 )";
 
 // Writes one entry with a Zip64 block in its local header and one without.
@@ -40,7 +51,7 @@ with zipfile.ZipFile('py64.zip', 'w', zipfile.ZIP_DEFLATED) as z:
 )";
 
 struct Expected {
-  std::string nameHex;
+  std::string nameHex, localNameHex;
   int64_t compressed, uncompressed, offset;
 };
 
@@ -73,7 +84,7 @@ TEST(PeerArchives, HeadersReadAsZipfileReadsThem) {
   std::istringstream lines(listing);
   std::string archive;
   Expected e;
-  while (lines >> archive >> e.nameHex >> e.compressed >> e.uncompressed >> e.offset) expected[archive].push_back(e);
+  while (lines >> archive >> e.nameHex >> e.localNameHex >> e.compressed >> e.uncompressed >> e.offset) expected[archive].push_back(e);
   ASSERT_EQ(expected.size(), 4u) << listing;
 
   for (const auto& [name, entries] : expected) {
@@ -102,7 +113,7 @@ TEST(PeerArchives, HeadersReadAsZipfileReadsThem) {
       TZipHeaderInfo entry;
       stream.SetPosition(want.offset);
       ASSERT_TRUE(entry.ReadLocal(stream));
-      EXPECT_EQ(Hex(entry.Directory() + entry.FileName()), want.nameHex);
+      EXPECT_EQ(Hex(entry.Directory() + entry.FileName()), want.localNameHex);
       EXPECT_EQ(entry.LocalOffset(), want.offset);
       if (!entry.HasDataDescriptor()) {
         EXPECT_EQ(entry.CompressedSize(), want.compressed);

@@ -50,6 +50,10 @@ bool Damage(std::string& zip, ArchiveDamage damage, const std::string& name) {
     case ArchiveDamage::kEncrypted:  // the low byte of the flags: bit 0 alone
       zip[header + central::kFlags] = zip[localHeader + local::kFlags] = 1;
       break;
+    case ArchiveDamage::kAes:
+      zip[header + central::kFlags] = zip[localHeader + local::kFlags] = 1;
+      zip[header + central::kMethod] = zip[localHeader + local::kMethod] = 99;
+      break;
     case ArchiveDamage::kEscapingName:
       zip.replace(header + central::kSize, 2, "..");
       zip.replace(localHeader + local::kSize, 2, "..");

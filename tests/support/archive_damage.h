@@ -13,6 +13,7 @@ enum class ArchiveDamage {
   kWrongSize,       // the directory declares one byte more than the entry holds
   kUnknownMethod,   // the entry's method is 12 (BZip2), which the engine does not decode
   kEncrypted,       // the entry is marked encrypted (no password is set)
+  kAes,             // the entry is encrypted with WinZip's AES (method 99)
   kEscapingName,    // the entry's name begins with ".." in place of its first two bytes
   kDataEndEarly,    // the entry's local extra field claims 65,535 bytes: its data lie past the end
   kCorruptDeflate,  // the entry's Deflate data start with a reserved block type

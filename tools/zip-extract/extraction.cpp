@@ -5,6 +5,7 @@
 
 #include "platform/encoding.h"
 #include "platform/paths.h"
+#include "platform/ui_hooks.h"
 #include "tools/zip-extract/parallel.h"
 #include "zip/containers/utilities.h"
 
@@ -73,9 +74,14 @@ void WatchProblems(zip::TZipExtractor& zip, const Options& options, int32_t& pro
   };
   zip.OnBadCRC = [&problems, sink](zip::TZipExtractor* sender, int32_t calc, int32_t stored, int32_t index) {
     ++problems;
+    // An entry the engine cannot decode: its text names it and says why.
+    if (sender->EntryFailure == zip::efUnknownMethod || sender->EntryFailure == zip::efAesEncryption ||
+        sender->EntryFailure == zip::efStrongEncryption) {
+      sink(index, "zip-extract: " + Shown(sender->EntryFailureText));
+      return;
+    }
     const zip::TZipHeaderInfo& entry = *sender->SortedEntries()->Entry(index);
-    // Matching CRCs: the data were cut short, ran on, or have a method this
-    // engine does not know (said on its own line before).
+    // Matching CRCs: the data were cut short or ran on.
     char why[96];
     if (calc == stored)
       std::snprintf(why, sizeof why, "not the declared size of %lld bytes, or damaged", static_cast<long long>(entry.UncompressedSize()));
@@ -85,7 +91,13 @@ void WatchProblems(zip::TZipExtractor& zip, const Options& options, int32_t& pro
     sink(index, "zip-extract: failed " + Shown(entry.Directory() + entry.FileName()) + ": the data do not check out (" +
                     why + "); not extracted, an existing file is kept");
   };
+  zip.OnHandleMessage = [](zip::TZipExtractor*, int32_t id, const std::string& text, const std::string& caption,
+                           uint32_t flags, int32_t& answer) {
+    if (!ReportedWithItsEntry(id)) answer = platform::ShowMessageBox(text, caption, flags);
+  };
 }
+
+bool ReportedWithItsEntry(int32_t messageId) { return messageId == zip::kMsgUnknownMethod; }
 
 void WatchPassword(zip::TZipExtractor& zip, const Options& options, Terminal& terminal, KnownPassword& known) {
   if (options.password) {

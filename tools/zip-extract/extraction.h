@@ -35,8 +35,12 @@ using ReportSink = std::function<void(int32_t index, const std::string& line)>;
 // The updater's configuration, then the command line's changes; makes the
 // destination.
 void Configure(zip::TZipExtractor& zip, const Options& options);
-// Reports skipped and failed entries to sink, counting them in problems.
+// Reports skipped and failed entries to sink, counting them in problems;
+// the engine's messages go to the terminal, but for those that the line of
+// their entry says instead.
 void WatchProblems(zip::TZipExtractor& zip, const Options& options, int32_t& problems, ReportSink sink);
+// Whether an engine message is said by the report line of its entry.
+bool ReportedWithItsEntry(int32_t messageId);
 // A password the user typed, shared by the engines of one run.
 struct KnownPassword {
   std::mutex mutex;

@@ -30,8 +30,8 @@ constexpr int64_t kEntryWeight = 4096;
 
 // Which engine extracts which entry of SortedEntries.
 struct Plan {
-  std::vector<int> owner;             // the engine, or kNobody (not selected, or a directory entry)
-  std::vector<int32_t> directories;   // the selected directory entries, made first
+  std::vector<int> owner;             // the engine, or kNobody (not selected, or a directory entry made first)
+  std::vector<int32_t> directories;   // the selected directory entries made first, before any file
   std::vector<int64_t> engineBytes;   // the bytes each engine is to write
 };
 
@@ -45,24 +45,34 @@ class Groups {
   std::vector<int32_t> parent_;
 };
 
-// Files are grouped when they write the same full path, or when one's
-// path is a directory above another's: whichever comes first decides.
-Groups GroupByDestination(const zip::TZipExtractor& zip, const std::vector<int32_t>& files) {
+/*
+ * Entries are grouped when their paths conflict, so that one engine does
+ * them in archive order and whichever comes first decides, as with one
+ * engine: two files of one path, a file and a directory entry of one path
+ * (a/b and a/b/), and a file whose path is a folder above another entry
+ * (a/b and a/b/c, or a/b/c/).  A directory entry in a folder above a file
+ * is no conflict: the folder is made either way.
+ */
+Groups GroupByDestination(const zip::TZipExtractor& zip, const std::vector<int32_t>& selected) {
   zip::TSortedZip& entries = *zip.SortedEntries();
   zip::TDestinationRules rules(zip.DestDir(), zip.RecreateDirs, &zip.RelativePathList);
   Groups groups(static_cast<size_t>(entries.Count()));
-  std::map<std::string, int32_t> byPath;
-  for (int32_t i : files) {
+  std::map<std::string, int32_t> files;  // path of a file: the first file entry there
+  std::vector<std::pair<int32_t, std::string>> paths;
+  for (int32_t i : selected) {
     const zip::TZipHeaderInfo& entry = *entries.Entry(i);
-    std::string path = platform::ExpandFileName(zip::DestinationDirectory(rules, entry).directory + entry.FileName());
-    auto [found, added] = byPath.emplace(path, i);
-    if (!added) groups.Join(i, found->second);
+    std::string path = platform::ExcludeTrailingBackslash(platform::ExpandFileName(zip::PlanDestination(rules, entry).path));
+    if (!entry.IsDirectory()) {
+      auto [found, added] = files.emplace(path, i);
+      if (!added) groups.Join(i, found->second);
+    }
+    paths.emplace_back(i, std::move(path));
   }
-  for (const auto& [path, first] : byPath) {
-    std::string level = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(path));
+  for (const auto& [i, path] : paths) {
+    std::string level = path;
     while (level.size() > rules.fullDestDir.size()) {
-      auto found = byPath.find(level);
-      if (found != byPath.end()) groups.Join(first, found->second);
+      auto found = files.find(level);
+      if (found != files.end()) groups.Join(i, found->second);
       std::string parent = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(level));
       if (parent == level) break;
       level = parent;
@@ -71,34 +81,43 @@ Groups GroupByDestination(const zip::TZipExtractor& zip, const std::vector<int32
   return groups;
 }
 
-// Groups go, largest first, to the engine with the least to do.
+// Groups with a file go, largest first, to the engine with the least to
+// do; the directory entries of the other groups are made first.
 Plan SharedOut(const zip::TZipExtractor& zip, int engines) {
   zip::TSortedZip& entries = *zip.SortedEntries();
   Plan plan{std::vector<int>(static_cast<size_t>(entries.Count()), kNobody), {}, std::vector<int64_t>(engines, 0)};
-  std::vector<int32_t> files;
+  std::vector<int32_t> selected;
   for (int32_t i = 0; i < entries.Count(); ++i) {
     const zip::TZipHeaderInfo& entry = *entries.Entry(i);
-    if (!zip.SelectedBySettings(entry)) continue;
-    if (!entry.IsDirectory())
-      files.push_back(i);
-    else if (zip.RecreateDirs)
-      plan.directories.push_back(i);
+    if (zip.SelectedBySettings(entry) && (!entry.IsDirectory() || zip.RecreateDirs)) selected.push_back(i);
   }
-  Groups groups = GroupByDestination(zip, files);
-  std::map<int32_t, std::pair<int64_t, std::vector<int32_t>>> byGroup;
-  for (int32_t i : files) {
-    auto& group = byGroup[groups.Find(i)];
-    group.first += entries.Entry(i)->UncompressedSize() + kEntryWeight;
-    group.second.push_back(i);
+  Groups groups = GroupByDestination(zip, selected);
+  struct Group {
+    int64_t weight = 0;
+    bool hasFile = false;
+    std::vector<int32_t> members;
+  };
+  std::map<int32_t, Group> byGroup;
+  for (int32_t i : selected) {
+    Group& group = byGroup[groups.Find(i)];
+    group.weight += entries.Entry(i)->UncompressedSize() + kEntryWeight;
+    group.hasFile = group.hasFile || !entries.Entry(i)->IsDirectory();
+    group.members.push_back(i);
   }
-  std::vector<std::pair<int64_t, std::vector<int32_t>>*> order;
-  for (auto& [root, group] : byGroup) order.push_back(&group);
-  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first > b->first; });
+  std::vector<Group*> order;
+  for (auto& [root, group] : byGroup) {
+    if (group.hasFile)
+      order.push_back(&group);
+    else
+      plan.directories.insert(plan.directories.end(), group.members.begin(), group.members.end());
+  }
+  std::sort(plan.directories.begin(), plan.directories.end());
+  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->weight > b->weight; });
   std::vector<int64_t> load(static_cast<size_t>(engines), 0);
-  for (auto* group : order) {
+  for (Group* group : order) {
     auto least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-    load[least] += group->first;
-    for (int32_t i : group->second) {
+    load[least] += group->weight;
+    for (int32_t i : group->members) {
       plan.owner[static_cast<size_t>(i)] = static_cast<int>(least);
       plan.engineBytes[least] += entries.Entry(i)->UncompressedSize();
     }
@@ -240,8 +259,9 @@ void Engine::Watch() {
   });
   // Questions are asked at once, one at a time; other messages are
   // reported with the entry they are about.
-  zip_.OnHandleMessage = [this](zip::TZipExtractor*, int32_t, const std::string& text, const std::string& caption,
+  zip_.OnHandleMessage = [this](zip::TZipExtractor*, int32_t id, const std::string& text, const std::string& caption,
                                 uint32_t flags, int32_t& answer) {
+    if (ReportedWithItsEntry(id)) return;
     if (Terminal::IsQuestion(flags)) {
       answer = platform::ShowMessageBox(text, caption, flags);
       return;

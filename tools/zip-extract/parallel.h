@@ -8,9 +8,10 @@
 namespace zip_extract {
 
 // Extracts with options.threads engines, each with its own stream on the
-// archive. Entries that write the same name (or where one's file stands in
-// the way of another's directory) go to one engine, in archive order;
-// directory entries are made first, by one engine. Reports come in archive
+// archive. Entries whose paths conflict (one name written twice, or a
+// file standing where another entry, a file or a directory entry, wants a
+// folder) go to one engine, in archive order; the other directory entries
+// are made first, by one engine. Reports come in archive
 // order once all are done. A multi-part archive goes to one engine, whose
 // questions about parts could not be shared. An error that ends the run
 // ends every engine at its next entry and propagates: the entries before the

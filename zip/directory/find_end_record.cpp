@@ -18,6 +18,15 @@ namespace {
 constexpr int64_t kRecordSize = static_cast<int64_t>(layout::end_record::kSize);
 constexpr int64_t kSearchWindow = kRecordSize + static_cast<int64_t>(layout::end_record::kMaxCommentLength);
 constexpr int64_t kLocatorSize = static_cast<int64_t>(layout::zip64_locator::kSize);
+constexpr int64_t kZip64EndSize = static_cast<int64_t>(layout::zip64_end::kSize);
+
+// The fixed part of a Zip64 end record at offset, when its signature is there.
+bool ReadZip64End(platform::TStream& stream, int64_t offset, Zip64EndBytes& record) {
+  if (offset < 0 || offset > stream.Size() - kZip64EndSize) return false;
+  stream.SetPosition(offset);
+  if (stream.Read(record.data(), kZip64EndSize) != kZip64EndSize) return false;
+  return layout::LeReader(record).U32At(layout::zip64_end::kSignature) == layout::kZip64EndSignature;
+}
 
 }  // namespace
 
@@ -39,7 +48,7 @@ bool TEndCentral::FindEndRecord(platform::TStream& stream) {
   namespace rec = layout::end_record;
   const auto record = static_cast<size_t>(at);
   const uint32_t signature = Signature;
-  Clear();  // drops the comment loaded for an earlier record
+  Clear();  // drops the comment and the Zip64 records of an earlier record
   Signature = signature;
   StoredThisDisk = bytes.U16At(record + rec::kThisDisk);
   StoredCentralStartDisk = bytes.U16At(record + rec::kCentralStartDisk);
@@ -54,20 +63,41 @@ bool TEndCentral::FindEndRecord(platform::TStream& stream) {
   if (at < kLocatorSize) return true;
   const auto locatorAt = static_cast<size_t>(at - kLocatorSize);
   if (bytes.U32At(locatorAt) != layout::kZip64LocatorSignature) return true;
-  auto& locator = EnsureZip64Locator();
+  Zip64LocatorBytes locator{};
   std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(locatorAt), locator.size(), locator.begin());
-
-  // The locator's disk number is not used: the Zip64 end record is read from
-  // this stream, at its offset from the start.
-  const uint64_t zip64EndAt = layout::LeReader(locator).U64At(layout::zip64_locator::kEndRecordOffset);
-  std::array<uint8_t, layout::zip64_end::kSize> zip64End{};
-  if (zip64EndAt > static_cast<uint64_t>(size)) return false;
-  stream.SetPosition(static_cast<int64_t>(zip64EndAt));
-  // A Zip64 end record cut short by the end of the file makes the record unusable.
-  if (stream.Read(zip64End.data(), static_cast<int64_t>(zip64End.size())) != static_cast<int64_t>(zip64End.size()))
-    return false;
-  EnsureZip64End() = zip64End;
+  TakeZip64Records(stream, locator, static_cast<uint64_t>(size - window) + locatorAt);
   return true;
+}
+
+/*
+ * The twenty bytes before the end record may be a locator only by chance:
+ * an entry comment that ends in "PK\6\7" and sixteen bytes of text lies
+ * right there.  So a locator is taken only when it is consistent: the disk
+ * it names for the Zip64 end record is one of the archive's disks, and a
+ * Zip64 end record starts at the offset it names, or, when data in front
+ * of the archive shifted every offset, right before the locator, where
+ * every writer puts it.  Otherwise the archive is a plain one.  The Zip64
+ * end record is read from this stream, whatever disk the locator names.
+ */
+void TEndCentral::TakeZip64Records(platform::TStream& stream, const Zip64LocatorBytes& locator, uint64_t locatorAt) {
+  namespace loc = layout::zip64_locator;
+  layout::LeReader fields(locator);
+  const uint32_t disk = fields.U32At(loc::kEndRecordDisk);
+  const uint32_t totalDisks = fields.U32At(loc::kTotalDisks);
+  if (disk >= std::max<uint32_t>(totalDisks, 1)) return;
+  const uint64_t named = fields.U64At(loc::kEndRecordOffset);
+  const auto beforeLocator = static_cast<int64_t>(locatorAt) - kZip64EndSize;
+
+  Zip64EndBytes zip64End{};
+  int64_t found = -1;
+  if (named <= static_cast<uint64_t>(stream.Size()) && ReadZip64End(stream, static_cast<int64_t>(named), zip64End))
+    found = static_cast<int64_t>(named);
+  else if (ReadZip64End(stream, beforeLocator, zip64End))
+    found = beforeLocator;
+  if (found < 0) return;
+  EnsureZip64Locator() = locator;
+  EnsureZip64End() = zip64End;
+  Zip64EndPos = static_cast<uint64_t>(found);
 }
 
 }  // namespace zip

@@ -1,14 +1,14 @@
 // The directory reader: finds the end record (in the archive, else in the
-// ".zfc" directory file), decides the kind of multi-part archive, reads the
-// central headers into Entries and falls back to a scan of the local
-// headers when the directory is missing or broken.
+// ".zfc" directory file), decides the kind of multi-part archive, and has
+// the central headers read into Entries (central_entries.cpp), with the
+// scan of the local headers where the directory is missing or broken.
 #include <memory>
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "platform/ui_hooks.h"
 #include "zip/containers/utilities.h"
 #include "zip/directory/flag_scope.h"
 #include "zip/directory/stream_helpers.h"
@@ -27,10 +27,6 @@ bool FindUsableEndRecord(TEndCentral& record, platform::TStream& stream) {
   return record.FindEndRecord(stream) && record.CentralStartDisk() <= record.ThisDisk();
 }
 
-void SkipExtraAndComment(platform::TStream& stream, const TZipHeaderInfo& entry) {
-  stream.Seek(int64_t{entry.CentralExtraLength} + entry.CommentLength, platform::soFromCurrent);
-}
-
 }  // namespace
 
 void TZipExtractor::ReadDirectory(platform::TStream& archive) {
@@ -46,175 +42,116 @@ void TZipExtractor::ReadDirectory(platform::TStream& archive) {
   Rebuilt = false;
   endRecord_->Clear();
 
-  platform::TStream* stream = &archive;
   // The directory file lives only for this read; it replaces the archive as
   // the stream the directory is read from.
   std::unique_ptr<platform::TFileStream> directoryFile;
-  bool found = FindUsableEndRecord(*endRecord_, *stream);
-  if (!found) {
-    std::string name = platform::ChangeFileExt(zipName_, kDirectoryFileExt);
-    if (platform::FileExists(name)) {
-      directoryFile = std::make_unique<platform::TFileStream>(name, platform::fmOpenRead | platform::fmShareDenyWrite);
-      found = FindUsableEndRecord(*endRecord_, *directoryFile);
-      if (found)
-        stream = directoryFile.get();
-      else
-        directoryFile.reset();
-    }
-  }
-  const bool usingDirectoryFile = directoryFile != nullptr;
-
-  if (!found) {
-    if (OnInCompleteZip) OnInCompleteZip(this, IncompleteZipMode);
-    switch (IncompleteZipMode) {
-      case izAssumeMulti:
-        FailDirectoryRead(dfIncomplete);
-      case izAssumeBad:
-        if (!RebuildFromLocalHeaders()) {
-          ResetArchive();
-          FailDirectoryRead(dfNoLocalHeaders);
-        }
-        stream = archiveFile_.get();  // after the last local entry: central headers may follow
-        break;
-      default:
-        FailDirectoryRead(dfNotAZip);
-    }
-  } else {
-    const uint32_t thisDisk = endRecord_->ThisDisk();
-    if (thisDisk >= static_cast<uint32_t>(kMaxPartCount)) {
-      ResetArchive();
-      FailDirectoryRead(dfPartOutOfRange);
-    }
-    CurrentPart = usingDirectoryFile ? 0 : static_cast<int32_t>(thisDisk);
-    // Known before any part is opened, so that the last part gets its name.
-    PartCount = static_cast<int32_t>(thisDisk) + 1;
-    if (thisDisk == 0) {
-      VolumeMode = vmSingle;
-    } else if (VolumeMode == vmSingle) {
-      std::string root = platform::AnsiUpperCase(LeftStr(zipName_, 3));
-      VolumeMode = platform::HasDriveLetter(root) && IsRemovableDrive(root) ? vmDiskSet : vmSplitParts;
-    }
-    if (endRecord_->TotalEntries() > 0) {
-      const auto startDisk = static_cast<int32_t>(endRecord_->CentralStartDisk());
-      if (!usingDirectoryFile && VolumeMode != vmSingle && startDisk != CurrentPart)
-        stream = SwitchToPart(startDisk + 1);
-      // Offsets count from the start of the file: data in front of the
-      // archive (a self-extractor) makes the first header unreadable and
-      // leads to the rebuild from the local headers.
-      stream->SetPosition(usingDirectoryFile ? 0 : static_cast<int64_t>(endRecord_->CentralOffset()));
-    }
-  }
+  platform::TStream* stream = FindEndOfDirectory(archive, directoryFile);
+  CentralReading how;
+  if (stream == nullptr)
+    stream = TreatMissingEndRecord();
+  else
+    how = PositionAtDirectory(stream, directoryFile != nullptr);
 
   if (EntryCount() == 0) entries_ = std::make_unique<TSortedZip>(dmError);
-  ReadEntries(stream, usingDirectoryFile);
+  ReadEntries(stream, how);
+  // The scan of the local headers must not pass off a part of the directory
+  // as the whole of it.
+  if (Rebuilt && static_cast<uint64_t>(EntryCount()) < how.declared) RecoverShiftedDirectory(how.declared);
+  LoadCommentsOfTheRead(directoryFile.get());
 
-  if (endRecord_->HasComment()) {
-    if (usingDirectoryFile) {
-      // The comment positions of the directory file's end record refer to
-      // the directory file, not to the archive: read it from there now.
-      directoryFile->SetPosition(static_cast<int64_t>(endRecord_->CommentPos));
-      endRecord_->SetComment(ReadText(*directoryFile, endRecord_->CommentLength));
-    } else if (endRecord_->ThisDisk() > 0) {
-      // The part with the end record may not be at hand later.
-      if (static_cast<int32_t>(endRecord_->ThisDisk()) != CurrentPart)
-        SwitchToPart(static_cast<int32_t>(endRecord_->ThisDisk()) + 1);
-      LoadArchiveComment();
-    }
-  }
-
-  CurrentPart = usingDirectoryFile ? 0 : static_cast<int32_t>(endRecord_->ThisDisk());
+  CurrentPart = directoryFile ? 0 : static_cast<int32_t>(endRecord_->ThisDisk());
   ApplySortMode(SortMode);
 }
 
-void TZipExtractor::ReadEntries(platform::TStream*& stream, bool usingDirectoryFile) {
-  // Comments are loaded during the read when they may not be reachable
-  // later: on another part, or in the directory file (whose offsets the
-  // archive does not share).
-  const bool loadComments = usingDirectoryFile || endRecord_->ThisDisk() > 0;
+platform::TStream* TZipExtractor::FindEndOfDirectory(platform::TStream& archive,
+                                                     std::unique_ptr<platform::TFileStream>& directoryFile) {
+  if (FindUsableEndRecord(*endRecord_, archive)) return &archive;
+  std::string name = platform::ChangeFileExt(zipName_, kDirectoryFileExt);
+  if (!platform::FileExists(name)) return nullptr;
+  directoryFile = std::make_unique<platform::TFileStream>(name, platform::fmOpenRead | platform::fmShareDenyWrite);
+  if (FindUsableEndRecord(*endRecord_, *directoryFile)) return directoryFile.get();
+  directoryFile.reset();
+  return nullptr;
+}
 
-  uint64_t i = 0;
-  uint16_t pending = 0;  // extra length the previous entry declared
-  TZipHeaderInfo* previous = nullptr;
-  auto restart = [&] {
-    i = 0;
-    pending = 0;
-    previous = nullptr;
-    stream = archiveFile_.get();
-  };
-
-  while (i < endRecord_->TotalEntries()) {
-    if (DoProcessMessages) platform::PumpMessages();
-    std::unique_ptr<TZipHeaderInfo> entry = NewEntry();
-    TZipHeaderInfo::NextPartCallback nextPart;
-    if (!Rebuilt && VolumeMode != vmSingle)
-      nextPart = [this](TZipHeaderInfo& e, platform::TStream*& s) { NextPart(e, s); };
-
-    bool read = entry->ReadCentral(stream, nextPart);
-    if (!read && pending > 0) {
-      // Some writers record an extra field length but write no extra field:
-      // the previous entry's step went too far by that length.
-      previous->CentralExtraLength = 0;
-      stream->Seek(-int64_t{pending}, platform::soFromCurrent);
-      read = entry->ReadCentral(stream, nextPart);
-    }
-    pending = 0;
-    previous = nullptr;
-
-    if (read && Rebuilt) {
-      // Merge the central data into the entry the scan found at the same
-      // place; the scanned local offset stays. Central data of places the
-      // scan did not find is dropped.
-      int32_t index = 0;
-      if (entries_->Find(entry.get(), index)) {
-        TZipHeaderInfo* known = entries_->Entry(index);
-        const uint32_t scannedOffset = known->StoredLocalOffset;
-        known->Assign(*entry);
-        known->StoredLocalOffset = scannedOffset;
+platform::TStream* TZipExtractor::TreatMissingEndRecord() {
+  if (OnInCompleteZip) OnInCompleteZip(this, IncompleteZipMode);
+  switch (IncompleteZipMode) {
+    case izAssumeMulti:
+      FailDirectoryRead(dfIncomplete);
+    case izAssumeBad:
+      if (!RebuildFromLocalHeaders()) {
+        ResetArchive();
+        FailDirectoryRead(dfNoLocalHeaders);
       }
-      SkipExtraAndComment(*stream, *entry);
-      ++i;
-      continue;
-    }
+      return archiveFile_.get();  // after the last local entry: central headers may follow
+    default:
+      FailDirectoryRead(dfNotAZip);
+  }
+}
 
-    if (read) {
-      TZipHeaderInfo* added = entry.get();
-      try {
-        entries_->Add(added);
-        entry.release();  // the list owns it now
-      } catch (const platform::EListError&) {
-        // Two entries claim the same local header: trust the local headers.
-        entry.reset();
-        if (!RebuildFromLocalHeaders()) {
-          ResetArchive();
-          FailDirectoryRead(dfNoLocalHeaders);
-        }
-        restart();
-        continue;
-      }
-      if (loadComments && added->HasComment()) {
-        stream->Seek(added->CentralExtraLength, platform::soFromCurrent);
-        added->SetComment(ReadText(*stream, added->CommentLength));
-      } else {
-        SkipExtraAndComment(*stream, *added);
-      }
-      if (added->CentralExtraLength > 0) {
-        pending = added->CentralExtraLength;
-        previous = added;
-      }
-      ++i;
-      continue;
-    }
+/*
+ * Offsets count from the start of the file: data in front of the archive (a
+ * self-extractor) makes the first header unreadable and leads to the
+ * rebuild from the local headers.  An offset or a count that is the Zip64
+ * marker with no Zip64 end record behind it (Info-ZIP's zip -fz writes
+ * such records for small archives) says nothing: the directory then lies
+ * where its size says it ends, right before the end record, and is read up
+ * to there.
+ */
+TZipExtractor::CentralReading TZipExtractor::PositionAtDirectory(platform::TStream*& stream, bool usingDirectoryFile) {
+  CentralReading how;
+  const uint32_t thisDisk = endRecord_->ThisDisk();
+  if (thisDisk >= static_cast<uint32_t>(kMaxPartCount)) {
+    ResetArchive();
+    FailDirectoryRead(dfPartOutOfRange);
+  }
+  CurrentPart = usingDirectoryFile ? 0 : static_cast<int32_t>(thisDisk);
+  // Known before any part is opened, so that the last part gets its name.
+  PartCount = static_cast<int32_t>(thisDisk) + 1;
+  if (thisDisk == 0) {
+    VolumeMode = vmSingle;
+  } else if (VolumeMode == vmSingle) {
+    std::string root = platform::AnsiUpperCase(LeftStr(zipName_, 3));
+    VolumeMode = platform::HasDriveLetter(root) && IsRemovableDrive(root) ? vmDiskSet : vmSplitParts;
+  }
+  if (endRecord_->TotalEntries() == 0) return how;
 
-    // The header could not be read.
-    if (Rebuilt) break;
-    // Only a single file can be rebuilt from its local headers.
-    const TDirectoryFailure reason = VolumeMode != vmSingle ? dfBadCentralHeader : dfNoLocalHeaders;
-    if (reason == dfBadCentralHeader || !RebuildFromLocalHeaders()) {
-      entry.reset();
-      ResetArchive();
-      FailDirectoryRead(reason);
-    }
-    restart();
+  const auto startDisk = static_cast<int32_t>(endRecord_->CentralStartDisk());
+  if (!usingDirectoryFile && VolumeMode != vmSingle && startDisk != CurrentPart) stream = SwitchToPart(startDisk + 1);
+  if (usingDirectoryFile) {
+    stream->SetPosition(0);
+    return how;
+  }
+  int64_t start = static_cast<int64_t>(endRecord_->CentralOffset());
+  const bool single = VolumeMode == vmSingle;
+  if (single && (endRecord_->OffsetUnknown() || endRecord_->CountUnknown())) {
+    const int64_t end = static_cast<int64_t>(endRecord_->DirectoryEnd());
+    if (endRecord_->OffsetUnknown()) start = end - static_cast<int64_t>(endRecord_->DirectorySize());
+    how.end = end;
+    how.countKnown = !endRecord_->CountUnknown();
+  } else if (single) {
+    // A count cut to 16 bits by a writer without Zip64 records leaves
+    // headers behind the last one it counts; the size still covers them.
+    how.end = start + static_cast<int64_t>(endRecord_->DirectorySize());
+  }
+  if (single && how.countKnown) how.declared = endRecord_->TotalEntries();
+  stream->SetPosition(start);
+  return how;
+}
+
+void TZipExtractor::LoadCommentsOfTheRead(platform::TStream* directoryFile) {
+  if (!endRecord_->HasComment()) return;
+  if (directoryFile != nullptr) {
+    // The comment positions of the directory file's end record refer to
+    // the directory file, not to the archive: read it from there now.
+    directoryFile->SetPosition(static_cast<int64_t>(endRecord_->CommentPos));
+    endRecord_->SetComment(ReadText(*directoryFile, endRecord_->CommentLength));
+  } else if (endRecord_->ThisDisk() > 0) {
+    // The part with the end record may not be at hand later.
+    if (static_cast<int32_t>(endRecord_->ThisDisk()) != CurrentPart)
+      SwitchToPart(static_cast<int32_t>(endRecord_->ThisDisk()) + 1);
+    LoadArchiveComment();
   }
 }
 
@@ -225,9 +162,17 @@ void TZipExtractor::FailDirectoryRead(TDirectoryFailure reason) {
       throw EIncompleteZip(texts::kIncompleteZipFile);
     case dfNotAZip:
       throw ENotAZipFile(texts::kNotAValidZipFile);
+    case dfOverlappedEntries:
+      throw EOverlappedEntries(texts::kOverlappedEntries);
     default:
       throw EBadZipFile(texts::kNotAValidZipFile);
   }
+}
+
+void TZipExtractor::FailMissingEntries(uint64_t declared, uint64_t found) {
+  DirectoryFailure = dfEntriesMissing;
+  throw EBadZipFile(platform::Format(texts::kEntriesMissing, static_cast<unsigned long long>(declared),
+                                     static_cast<unsigned long long>(found)));
 }
 
 }  // namespace zip

@@ -41,7 +41,7 @@ std::string TZipExtractor::LoadEntryComment(int32_t index) {
     layout::LeReader fields(header);
     stream.Seek(int64_t{fields.U16At(layout::central::kNameLength)} + fields.U16At(layout::central::kExtraLength),
                 platform::soFromCurrent);
-    entry.SetComment(ReadText(stream, fields.U16At(layout::central::kCommentLength)));
+    entry.SetComment(entry.DecodeComment(ReadText(stream, fields.U16At(layout::central::kCommentLength))));
   }
   if (VolumeMode == vmSingle) CloseArchive();
   return entry.Comment().value_or(std::string());

@@ -38,7 +38,9 @@ TEntryDestination DestinationDirectory(const TDestinationRules& rules, const TZi
       }
     }
   }
-  if (!platform::IsAbsolutePath(p)) {  // "\x\" or "C:...": a directory that names its own root
+  // "\x\" or "C:\x\": a directory that names its own root. "c:a\" is a
+  // folder whose name holds a colon.
+  if (p.empty() || (p[0] != '\\' && !platform::HasDriveRoot(p))) {
     result.directory = rules.destDir + "\\" + p;
     return result;
   }

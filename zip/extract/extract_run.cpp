@@ -3,15 +3,19 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "zip/containers/utilities.h"
 #include "zip/decode/method_table.h"
 #include "zip/errors.h"
+#include "zip/records/method_names.h"
 #include "zip/records/record_layouts.h"
 
 namespace zip {
@@ -85,6 +89,7 @@ void TExtractRun::ExtractSelected() {
   totalBytes_ = 0;
   bytesWritten_ = 0;
   toDo_ = zip_.EntryCount();
+  FindRewritesOntoOthers(Rules());
   SelectEntries();
 
   bool stopNow = false;
@@ -124,6 +129,37 @@ void TExtractRun::SelectEntries() {
   }
 }
 
+/*
+ * A name that names a root ("\x\a.txt", "C:\x\a.txt") is put under the
+ * destination, where it may become the name of another entry's file.  Such
+ * an entry is skipped: a rewrite of its name must not make it overwrite
+ * another entry.  Entries of one name as stored still replace each other
+ * in archive order.  The whole directory counts, whatever is selected, so
+ * that every engine that shares out one archive decides alike.
+ */
+void TExtractRun::FindRewritesOntoOthers(const TDestinationRules& rules) {
+  TSortedZip* entries = zip_.SortedEntries();
+  if (entries == nullptr || !rules.recreateDirs) return;
+  auto namesRoot = [&rules](const TZipHeaderInfo& entry) {
+    return !entry.IsDirectory() && DestinationDirectory(rules, entry).absolute;
+  };
+  bool any = false;
+  for (int32_t i = 0; i < entries->Count() && !any; ++i) any = namesRoot(*entries->Entry(i));
+  if (!any) return;  // the common case: no full paths to compare
+  std::map<std::string, int32_t> writers;
+  std::vector<std::pair<int32_t, std::string>> rewritten;
+  for (int32_t i = 0; i < entries->Count(); ++i) {
+    const TZipHeaderInfo& entry = *entries->Entry(i);
+    if (entry.IsDirectory()) continue;
+    TPlannedDestination plan = PlanDestination(rules, entry);
+    std::string path = platform::ExpandFileName(plan.path);
+    ++writers[path];
+    if (plan.destination.absolute) rewritten.emplace_back(i, std::move(path));
+  }
+  for (const auto& [index, path] : rewritten)
+    if (writers[path] > 1) rewrittenOntoOthers_.insert(index);
+}
+
 void TExtractRun::EntryStep(int32_t index) {
   repeat_ = false;
   Fail(efNone);
@@ -147,8 +183,8 @@ void TExtractRun::EntryStep(int32_t index) {
 
   TPlannedDestination plan = PlanDestination(rules, entry);
   std::string fname = plan.path;
-  if (!plan.inside) {
-    Fail(efOutsideDestination);
+  if (!plan.inside || rewrittenOntoOthers_.count(index) != 0) {
+    Fail(plan.inside ? efNameTaken : efOutsideDestination);
     Skip(srCreateError, entry.Directory() + entry.FileName(), index);
     return;
   }
@@ -162,6 +198,7 @@ void TExtractRun::EntryStep(int32_t index) {
     Skip(srCreateError, entry.Directory() + entry.FileName(), index);
     return;
   }
+  if (TurnedAwayAsUnsupported(index)) return;
   std::string directory = platform::ExtractFilePath(fname);
   if (!platform::DirectoryExists(directory)) MakeDirectories(directory);
 
@@ -176,6 +213,35 @@ void TExtractRun::EntryStep(int32_t index) {
     return;
   }
   ExtractFile(index, fname, entry.LocalOffset() + dataOffset + (entry.Encrypted() ? kEncryptionHeaderSize : 0));
+}
+
+/*
+ * An entry the engine cannot decode fails before anything is made for it,
+ * with a message that names it and what it uses: PKWARE's strong
+ * encryption (its own cipher under the encryption bit), WinZip's AES
+ * (method 99) or a method without a decoder.  No password is asked for:
+ * none would help.  The message goes through the component's message
+ * routine, where "Unknown Compression Method" went, and OnBadCRC reports
+ * the entry as one whose data do not check out, with nothing decoded.
+ */
+bool TExtractRun::TurnedAwayAsUnsupported(int32_t index) {
+  TZipHeaderInfo& entry = zip_.WorkEntry();
+  const bool strong = entry.Encrypted() && (entry.Flags & layout::flags::kStrongEncryption) != 0;
+  const uint16_t method = entry.CompressionMethod;
+  if (!strong && MethodRoutine(method) != nullptr) return false;
+  const std::string name = entry.Directory() + entry.FileName();
+  if (strong) {
+    Fail(efStrongEncryption, platform::Format(texts::kStrongEncryptionNotSupported, name.c_str()));
+  } else {
+    const char* methodName = MethodName(method);
+    Fail(method == layout::cmAesEncrypted ? efAesEncryption : efUnknownMethod,
+         methodName != nullptr ? platform::Format(texts::kNamedMethodNotSupported, name.c_str(), unsigned{method}, methodName)
+                               : platform::Format(texts::kMethodNotSupported, name.c_str(), unsigned{method}));
+  }
+  zip_.ShowEngineMessage(kMsgUnknownMethod, zip_.EntryFailureText, texts::kZipError, platform::MB_OK);
+  if (zip_.OnBadCRC) zip_.OnBadCRC(&zip_, 0, static_cast<int32_t>(entry.Crc32), index);
+  --toDo_;  // as for any failed entry, its size stays in the totals
+  return true;
 }
 
 /*
@@ -396,12 +462,7 @@ std::unique_ptr<TLFNFileStream> TExtractRun::CreateReplacement(const std::string
 bool TExtractRun::Decode() {
   TZipHeaderInfo& entry = zip_.WorkEntry();
   TMethodRoutine routine = MethodRoutine(entry.CompressionMethod);
-  if (routine == nullptr) {
-    // Nothing is decoded, so the entry fails whatever its CRC says.
-    Fail(efUnknownMethod, texts::kUnknownCompressionMethod);
-    zip_.ShowEngineMessage(kMsgUnknownMethod, texts::kUnknownCompressionMethod, texts::kZipError, platform::MB_OK);
-    return false;
-  }
+  if (routine == nullptr) return false;  // EntryStep has turned such an entry away already
   // Each of these fails the entry alone; the run goes on.
   try {
     routine(*state_);

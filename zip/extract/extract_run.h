@@ -64,6 +64,9 @@ class TExtractRun final : public TDecompressHost {
 
   // The entry step for entry index of SortedEntries.
   void EntryStep(int32_t index);
+  // Reports the working entry as failed when the engine cannot decode it
+  // (strong encryption, AES, a method without a decoder); true then.
+  bool TurnedAwayAsUnsupported(int32_t index);
   void ExtractDirectoryEntry(const TDestinationRules& rules);
   // Creates, decodes and finishes the output of a file entry whose data
   // start at dataStart, then gives the verdict.
@@ -101,6 +104,10 @@ class TExtractRun final : public TDecompressHost {
   // replaces Password.
   bool NewPasswordGiven(int32_t index);
 
+  // Finds the entries whose name, put under the destination for naming a
+  // root, names the same file as another entry.
+  void FindRewritesOntoOthers(const TDestinationRules& rules);
+
   // Keeps why the current entry failed, for the events that report it.
   void Fail(TEntryFailure failure, std::string text = std::string());
   // Reports a skipped entry and takes it out of the totals.
@@ -115,6 +122,9 @@ class TExtractRun final : public TDecompressHost {
   // Directories this run created (full paths without a trailing "\"): only
   // these are given a directory entry's attributes.
   std::set<std::string> madeDirs_;
+  // Entries (index in SortedEntries) skipped for a rewritten name that would
+  // overwrite another entry's file.
+  std::set<int32_t> rewrittenOntoOthers_;
   bool keepZipOpen_ = false;
   bool sortModeChanged_ = false;
   TZipSortMode sortMode_ = ByNone;

@@ -34,6 +34,7 @@ void TEndCentral::Clear() {
   CommentLength = 0;
   comment_.reset();
   CommentPos = 0;
+  Zip64EndPos = 0;
   zip64End_.reset();
   zip64Locator_.reset();
 }
@@ -59,6 +60,20 @@ uint64_t TEndCentral::CentralOffset() const {
     return LeReader(*zip64End_).U64At(z64::kCentralOffset);
   return StoredCentralOffset;
 }
+
+uint64_t TEndCentral::DirectorySize() const {
+  if (CentralSize == layout::kZip64Marker32 && zip64End_) return LeReader(*zip64End_).U64At(z64::kCentralSize);
+  return CentralSize;
+}
+
+uint64_t TEndCentral::DirectoryEnd() const {
+  if (zip64End_) return Zip64EndPos;
+  return CommentPos >= layout::end_record::kSize ? CommentPos - layout::end_record::kSize : 0;
+}
+
+bool TEndCentral::OffsetUnknown() const { return StoredCentralOffset == layout::kZip64Marker32 && !zip64End_; }
+
+bool TEndCentral::CountUnknown() const { return StoredTotalEntries == layout::kZip64Marker16 && !zip64End_; }
 
 void TEndCentral::SetThisDisk(uint32_t value) {
   if (value >= layout::kZip64Marker16) {

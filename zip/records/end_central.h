@@ -32,6 +32,9 @@ class TEndCentral : public platform::TPersistent {
   uint32_t StoredCentralOffset;
   uint16_t CommentLength;
   uint64_t CommentPos;  // where the comment starts in the file the record was found in
+  // Where the Zip64 end record was found, when one was taken: the central
+  // directory ends there instead of at the end record.
+  uint64_t Zip64EndPos;
 
   // Also drops the Zip64 records, so that the next archive never reads the
   // Zip64 values of the one before.
@@ -44,7 +47,15 @@ class TEndCentral : public platform::TPersistent {
   uint32_t CentralStartDisk() const;
   uint64_t TotalEntries() const;
   uint64_t CentralOffset() const;
+  uint64_t DirectorySize() const;  // CentralSize, or the Zip64 size behind its marker
   bool HasComment() const { return CommentLength != 0; }
+  // Where the central directory ends when nothing lies between it and the
+  // records after it: the Zip64 end record, else the end record.
+  uint64_t DirectoryEnd() const;
+  // Whether the offset or the count is the Zip64 marker with no Zip64 end
+  // record to stand behind it: the value read is not the archive's.
+  bool OffsetUnknown() const;
+  bool CountUnknown() const;
 
   void SetThisDisk(uint32_t value);
   void SetTotalEntries(uint64_t value);
@@ -62,6 +73,10 @@ class TEndCentral : public platform::TPersistent {
   Zip64LocatorBytes& EnsureZip64Locator();
 
  private:
+  // Takes the Zip64 locator that ends at locatorAt, and the Zip64 end record
+  // it leads to, when the two are consistent; else leaves both out.
+  void TakeZip64Records(platform::TStream& stream, const Zip64LocatorBytes& locator, uint64_t locatorAt);
+
   std::optional<std::string> comment_;
   std::unique_ptr<Zip64EndBytes> zip64End_;
   std::unique_ptr<Zip64LocatorBytes> zip64Locator_;

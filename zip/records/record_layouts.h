@@ -110,6 +110,14 @@ inline constexpr uint16_t kZip64HeaderId = 0x0001;
 inline constexpr size_t kZip64SizeWidth = 8;    // uncompressed size, compressed size
 inline constexpr size_t kZip64OffsetWidth = 8;  // local header offset
 inline constexpr size_t kZip64DiskWidth = 4;    // disk start number
+// Info-ZIP's Unicode Path and Unicode Comment fields: a version byte (1),
+// the CRC-32 of the name or comment as the header stores it, then its UTF-8
+// form, which stands only while that CRC matches.
+inline constexpr uint16_t kUnicodePathId = 0x7075;     // "up"
+inline constexpr uint16_t kUnicodeCommentId = 0x6375;  // "uc"
+inline constexpr uint8_t kUnicodeFieldVersion = 1;
+inline constexpr size_t kUnicodeFieldCrc = 1;
+inline constexpr size_t kUnicodeFieldText = 5;
 }  // namespace extra
 
 // An entry's Zip64 values kept as a complete Zip64 extra block with every
@@ -137,6 +145,7 @@ inline constexpr uint16_t kEncrypted = 0x0001;
 inline constexpr uint16_t kExplodeOption1 = 0x0002;  // Explode: 8K window
 inline constexpr uint16_t kExplodeOption2 = 0x0004;  // Explode: three Shannon-Fano trees
 inline constexpr uint16_t kDataDescriptor = 0x0008;
+inline constexpr uint16_t kStrongEncryption = 0x0040;  // PKWARE's, with kEncrypted
 inline constexpr uint16_t kUtf8Names = 0x0800;  // name (and comment) in UTF-8
 }  // namespace flags
 
@@ -169,11 +178,13 @@ enum TCompressionMethod : uint16_t {
   cmImploded = 6,
   cmTokenized = 7,
   cmDeflated = 8,
+  cmAesEncrypted = 99,  // WinZip's AES: the real method is in the 0x9901 extra field
 };
 
 // The high byte of "version made by" names the host system.
 inline constexpr uint8_t kHostMsDos = 0;
 inline constexpr uint8_t kHostUnix = 3;
+inline constexpr uint8_t kHostMacOsX = 19;  // Darwin
 inline constexpr uint8_t HostSystem(uint16_t versionMadeBy) { return static_cast<uint8_t>(versionMadeBy >> 8); }
 
 // Reads little-endian numbers from a byte array, at named offsets or in

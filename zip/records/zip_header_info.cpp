@@ -6,6 +6,7 @@
 #include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "zip/containers/utilities.h"
+#include "zip/decode/crc32.h"
 
 namespace zip {
 
@@ -17,6 +18,52 @@ namespace {
 
 // Version-made-by bits whose presence spares a name the flexible OEM rule.
 constexpr uint16_t kFlexibleKeepBits = 0x0B00;
+
+// The data of the first extra block with the given id; nothing when there
+// is none or it reaches past the extra field.
+std::optional<std::vector<uint8_t>> ExtraBlock(const std::vector<uint8_t>& extra, uint16_t id) {
+  LeReader walk(extra);
+  while (walk.CanRead(layout::extra::kBlockHeaderSize)) {
+    const uint16_t blockId = walk.U16();
+    const uint16_t dataSize = walk.U16();
+    if (!walk.CanRead(dataSize)) return std::nullopt;
+    if (blockId == id) {
+      auto begin = extra.begin() + static_cast<std::ptrdiff_t>(walk.Position());
+      return std::vector<uint8_t>(begin, begin + dataSize);
+    }
+    walk.Skip(dataSize);
+  }
+  return std::nullopt;
+}
+
+// The UTF-8 text of a Unicode Path or Unicode Comment field's data, when the
+// field is of a version known here, stands for stored (the CRC-32 it keeps
+// of the stored text matches: a tool that renamed the entry and left the
+// field alone is not believed) and holds well-formed UTF-8.
+std::optional<std::string> UnicodeText(const std::vector<uint8_t>& data, const std::string& stored) {
+  namespace extra = layout::extra;
+  if (data.size() < extra::kUnicodeFieldText || data[0] != extra::kUnicodeFieldVersion) return std::nullopt;
+  const uint32_t crc = LeReader(data).U32At(extra::kUnicodeFieldCrc);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+  if (~UpdateCrcRegister(0xFFFFFFFF, bytes, stored.size()) != crc) return std::nullopt;
+  std::string text(data.begin() + extra::kUnicodeFieldText, data.end());
+  if (!platform::IsUtf8(text)) return std::nullopt;
+  return text;
+}
+
+// Whether a name or comment without a Unicode field is UTF-8: flagged as
+// such, or, unflagged, made on Unix or macOS (madeBy of a central header)
+// and UTF-8 throughout with a character beyond ASCII. Info-ZIP's zip on
+// Debian and macOS's archivers store UTF-8 without the flag; archives made
+// on Windows, the product's own, keep the GBK reading.
+bool StoredAsUtf8(const std::string& text, uint16_t flags, std::optional<uint16_t> madeBy) {
+  if ((flags & layout::flags::kUtf8Names) != 0) return true;
+  if (!madeBy) return false;
+  const uint8_t host = layout::HostSystem(*madeBy);
+  if (host != layout::kHostUnix && host != layout::kHostMacOsX) return false;
+  const bool beyondAscii = std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+  return beyondAscii && platform::IsUtf8(text);
+}
 
 }  // namespace
 
@@ -47,6 +94,7 @@ void TZipHeaderInfo::Clear() {
   directory_.clear();
   zip64Record_.reset();
   comment_.reset();
+  unicodeComment_.clear();
   Selected = false;
   Marked = false;
   OEMConvert = oemNever;
@@ -85,14 +133,16 @@ bool TZipHeaderInfo::ReadCentral(platform::TStream*& stream, const NextPartCallb
     return false;
   }
   const uint16_t madeBy = fields.U16At(central::kVersionMadeBy);
-  PrepareName(name, fields.U16At(central::kFlags), layout::HostSystem(madeBy) == layout::kHostMsDos);
-
-  FillFromCentral(header.data(), name);
+  const uint16_t flags = fields.U16At(central::kFlags);
+  FillFromCentral(header.data(), PreparedName(name, flags, madeBy));
   CentralOffset = static_cast<uint64_t>(headerStart);
+  unicodeComment_.clear();
 
   if (CentralExtraLength > 0) {
     const int64_t afterName = stream->Position();
-    ReadExtraField(*stream);
+    std::optional<std::vector<uint8_t>> path = ExtraBlock(ReadExtraField(*stream), layout::extra::kUnicodePathId);
+    if (std::optional<std::string> unicode = path ? UnicodeText(*path, name) : std::nullopt)
+      SetName(PreparedName(*unicode, layout::flags::kUtf8Names, madeBy));
     stream->Seek(afterName, platform::soFromBeginning);
   }
   return true;  // the stream stands at the extra field
@@ -113,18 +163,28 @@ bool TZipHeaderInfo::ReadLocal(platform::TStream& stream) {
     stream.Seek(start, platform::soFromBeginning);
     return false;
   }
-  PrepareName(name, fields.U16At(local::kFlags), true);  // local headers name no host: the rule always applies
-  FillFromLocal(header.data(), name);
+  const uint16_t flags = fields.U16At(local::kFlags);
+  FillFromLocal(header.data(), PreparedName(name, flags, std::nullopt));  // a local header names no host
 
   // Only a Zip64 block at the very start of the extra field is recognised,
   // and it is kept byte for byte: a local Zip64 block always carries both
-  // sizes, so they land at their places in the record.
+  // sizes, so they land at their places in the record. The record's 32
+  // bytes are read whatever the extra field's length (a block of 20 bytes
+  // takes 12 of what follows, which no value is read from). A Unicode Path
+  // field may be anywhere in the extra field.
   if (LocalExtraLength > 0) {
     const int64_t afterName = stream.Position();
-    auto block = std::make_unique<TZip64Record>();
-    if (stream.Read(block->Bytes.data(), TZip64Record::kSize) == static_cast<int64_t>(TZip64Record::kSize) &&
-        block->HeaderId() == layout::extra::kZip64HeaderId)
-      zip64Record_ = std::move(block);
+    std::vector<uint8_t> extra(std::max<size_t>(LocalExtraLength, TZip64Record::kSize));
+    extra.resize(static_cast<size_t>(stream.Read(extra.data(), static_cast<int64_t>(extra.size()))));
+    if (extra.size() >= TZip64Record::kSize) {
+      auto block = std::make_unique<TZip64Record>();
+      std::copy_n(extra.begin(), TZip64Record::kSize, block->Bytes.begin());
+      if (block->HeaderId() == layout::extra::kZip64HeaderId) zip64Record_ = std::move(block);
+    }
+    extra.resize(std::min<size_t>(extra.size(), LocalExtraLength));
+    std::optional<std::vector<uint8_t>> path = ExtraBlock(extra, layout::extra::kUnicodePathId);
+    if (std::optional<std::string> unicode = path ? UnicodeText(*path, name) : std::nullopt)
+      SetName(PreparedName(*unicode, layout::flags::kUtf8Names, std::nullopt));
     stream.Seek(afterName, platform::soFromBeginning);
   }
   // Set after the block is taken so that an offset beyond 4 GiB is kept in
@@ -186,7 +246,7 @@ void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& nam
 // Zip64 values come in a fixed order and only for the fields whose header
 // value is the all-ones marker. The walk resumes right after the last value
 // taken, not after the block's declared size.
-void TZipHeaderInfo::ReadExtraField(platform::TStream& stream) {
+std::vector<uint8_t> TZipHeaderInfo::ReadExtraField(platform::TStream& stream) {
   std::vector<uint8_t> bytes(CentralExtraLength);
   bytes.resize(static_cast<size_t>(stream.Read(bytes.data(), CentralExtraLength)));
   LeReader walk(bytes);
@@ -200,6 +260,8 @@ void TZipHeaderInfo::ReadExtraField(platform::TStream& stream) {
       walk.Skip(dataSize);
     }
   }
+  unicodeComment_ = ExtraBlock(bytes, layout::extra::kUnicodeCommentId).value_or(std::vector<uint8_t>());
+  return bytes;
 }
 
 bool TZipHeaderInfo::TakeZip64Values(LeReader& reader) {
@@ -228,20 +290,29 @@ bool TZipHeaderInfo::TakeZip64Values(LeReader& reader) {
 // same name, and a name carried on past a NUL ("..\x" NUL "\..\y") would
 // pass the check as one path and be written as another.
 //
-// A name flagged as UTF-8 (7-Zip, Info-ZIP on Unix) is turned into the
-// internal GBK form instead of going through the OEM rule; a name with a
-// character GBK cannot hold keeps its bytes whole rather than come out half
-// converted.
-void TZipHeaderInfo::PrepareName(std::string& name, uint16_t flags, bool oemRuleApplies) const {
+// A UTF-8 name (7-Zip, Info-ZIP on Unix, macOS) is turned into the
+// internal form instead of going through the OEM rule, a character GBK
+// cannot hold taking its four-byte code; a name flagged as UTF-8 that is
+// not keeps its bytes whole rather than come out half converted. The OEM
+// rule applies to names of MS-DOS hosts and of local headers.
+std::string TZipHeaderInfo::PreparedName(std::string name, uint16_t flags, std::optional<uint16_t> madeBy) const {
   name.resize(std::min(name.size(), name.find('\0')));
   SlashToBackslash(name);
-  if ((flags & layout::flags::kUtf8Names) != 0) {
+  if (StoredAsUtf8(name, flags, madeBy)) {
     bool complete = false;
     std::string converted = platform::Utf8ToGbk(name, &complete);
-    if (complete) name = std::move(converted);
-    return;
+    return complete ? converted : name;
   }
-  if (oemRuleApplies) ConvertName(name);
+  if (!madeBy || layout::HostSystem(*madeBy) == layout::kHostMsDos) ConvertName(name);
+  return name;
+}
+
+std::string TZipHeaderInfo::DecodeComment(const std::string& stored) const {
+  std::optional<std::string> unicode = UnicodeText(unicodeComment_, stored);
+  if (!unicode && !StoredAsUtf8(stored, Flags, VersionMadeBy)) return stored;
+  bool complete = false;
+  std::string converted = platform::Utf8ToGbk(unicode.value_or(stored), &complete);
+  return complete ? converted : stored;
 }
 
 void TZipHeaderInfo::ConvertName(std::string& name) const {
@@ -265,11 +336,12 @@ void TZipHeaderInfo::SetDirectory(const std::string& text) {
   FileNameLength = static_cast<uint16_t>(directory_.size() + fileName_.size());
 }
 
-// The split point is the last backslash or colon that is not the second
-// byte of a double-byte character: "dir\sub\" is all directory, "a:b" is
-// directory "a:\" and file "b".
+// The split point is the last backslash that is not the second byte of a
+// double-byte character: "dir\sub\" is all directory. A colon is part of
+// a name ("a:b", "run-10:15:30.txt"): a drive is named only by "X:\" at
+// the start, whose backslash splits it off like any other.
 void TZipHeaderInfo::SetName(const std::string& name) {
-  const size_t at = platform::LastDelimiter("\\:", name);
+  const size_t at = platform::LastDelimiter("\\", name);
   if (at == std::string::npos) {
     SetDirectory("");
     SetFileName(name);
@@ -388,6 +460,7 @@ void TZipHeaderInfo::Assign(const platform::TPersistent& source) {
   SetFileName(other->fileName_);
   SetDirectory(other->directory_);
   if (other->zip64Record_) EnsureZip64Record().Bytes = other->zip64Record_->Bytes;
+  unicodeComment_ = other->unicodeComment_;
   if (other->CommentLength != 0 && other->comment_)
     comment_ = other->comment_;
   else

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/persistent.h"
 #include "platform/stream.h"
@@ -60,15 +61,21 @@ class TZipHeaderInfo : public platform::TPersistent {
 
   // Header readers: true on success, the stream then just after the name;
   // on bad data false with the stream put back where it was. Stream read
-  // errors of the platform propagate. Names flagged as UTF-8 are converted
-  // to GBK; others follow OEMConvert.
+  // errors of the platform propagate. A name in UTF-8 (by Info-ZIP's
+  // Unicode Path field, by the UTF-8 flag, or by the rule for Unix hosts
+  // below) is converted to the internal form; others follow OEMConvert.
   bool ReadCentral(platform::TStream*& stream, const NextPartCallback& nextPart);
   bool ReadLocal(platform::TStream& stream);
   void FillFromCentral(const uint8_t* header, const std::string& name);
   void FillFromLocal(const uint8_t* header, const std::string& name);
-  // Reads CentralExtraLength bytes and takes the Zip64 values out of them.
-  void ReadExtraField(platform::TStream& stream);
+  // Reads CentralExtraLength bytes and takes the Zip64 values and the
+  // Unicode Comment field out of them; returns the bytes read.
+  std::vector<uint8_t> ReadExtraField(platform::TStream& stream);
   void ConvertName(std::string& name) const;
+  // The internal form of this entry's comment as the central header stores
+  // it: UTF-8 (by the Unicode Comment field, the UTF-8 flag or the rule for
+  // Unix hosts) converted, anything else as it is.
+  std::string DecodeComment(const std::string& stored) const;
 
   const std::string& FileName() const { return fileName_; }
   const std::string& Directory() const { return directory_; }
@@ -101,8 +108,9 @@ class TZipHeaderInfo : public platform::TPersistent {
   void Assign(const platform::TPersistent& source) override;
 
  private:
-  // Brings a name read from a header into the internal form.
-  void PrepareName(std::string& name, uint16_t flags, bool oemRuleApplies) const;
+  // Brings a name read from a header into the internal form; madeBy is
+  // that of the central header, nothing for a local one.
+  std::string PreparedName(std::string name, uint16_t flags, std::optional<uint16_t> madeBy) const;
   // Takes the marked Zip64 values of an ID 1 block; false when one of them
   // would reach past the extra field.
   bool TakeZip64Values(layout::LeReader& reader);
@@ -111,6 +119,9 @@ class TZipHeaderInfo : public platform::TPersistent {
   std::string directory_;
   std::unique_ptr<TZip64Record> zip64Record_;
   std::optional<std::string> comment_;
+  // The data of the central extra field's Unicode Comment field (empty when
+  // there is none), for the comment loaded later.
+  std::vector<uint8_t> unicodeComment_;
 };
 
 }  // namespace zip

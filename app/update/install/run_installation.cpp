@@ -20,8 +20,9 @@ namespace {
 
 void Report(const std::string& utf8) { ReportFailure(utf8); }
 
-// The reason of an entry that did not pass, as the engine kept it.
-InstallFailure EntryFailure(const zip::TZipExtractor& extractor) {
+// The reason of the entry named entryName that did not pass, as the engine
+// kept it.
+InstallFailure EntryFailure(const zip::TZipExtractor& extractor, const std::string& entryName) {
   const std::string& text = extractor.EntryFailureText;
   auto with = [&text](std::string kind) { return text.empty() ? kind : kind + " (" + text + ")"; };
   InstallFailure failure;
@@ -36,13 +37,22 @@ InstallFailure EntryFailure(const zip::TZipExtractor& extractor) {
       failure.reason = with("damaged data");
       break;
     case zip::efUnknownMethod:
-      failure.reason = with("unknown method");
+    case zip::efAesEncryption:
+    case zip::efStrongEncryption:
+      // The engine's own line says it all ("NAME: method 12 (BZip2) is not
+      // supported"); the entry is named once.
+      failure.reason = text.starts_with(entryName + ": ") ? text.substr(entryName.size() + 2)
+                       : text.empty()                    ? std::string("unsupported method or encryption")
+                                                         : text;
       break;
     case zip::efEncrypted:
       failure.reason = with("encrypted");
       break;
     case zip::efOutsideDestination:
       failure.reason = with("outside the installation");
+      break;
+    case zip::efNameTaken:
+      failure.reason = with("its name is another entry's");
       break;
     case zip::efCannotCreate:
       failure.reason = with("cannot be created");
@@ -204,9 +214,10 @@ class TRunInstallation::ArchiveRun {
   }
 
   void AddEntryFailure(const zip::TZipExtractor& extractor, int32_t index) {
-    InstallFailure failure = EntryFailure(extractor);
     const zip::TZipHeaderInfo& entry = *extractor.SortedEntries()->Entry(index);
-    Add(entry.Directory() + entry.FileName(), failure.reason, failure.source);
+    std::string name = entry.Directory() + entry.FileName();
+    InstallFailure failure = EntryFailure(extractor, name);
+    Add(name, failure.reason, failure.source);
   }
 
   // The entry under way when the archive as a whole failed; empty before
