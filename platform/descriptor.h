@@ -1,8 +1,7 @@
 // An open file descriptor (a file or a socket) that is closed when its
-// owner goes: the one guard for the descriptors of the POSIX layer.
+// owner goes: the one guard for the descriptors of the platform layer. The
+// close itself is the system's (descriptor.cpp).
 #pragma once
-
-#include <unistd.h>
 
 #include <utility>
 
@@ -28,10 +27,7 @@ class TDescriptor {
   bool Valid() const { return fd_ >= 0; }
   // Hands the descriptor over; the guard then holds none.
   int Release() { return std::exchange(fd_, -1); }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void Close();
 
  private:
   int fd_ = -1;
