@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/form.h"
-#include "app/install_journal.h"
-#include "app/installation_paths.h"
-#include "app/run_lock.h"
-#include "app/settings.h"
-#include "app/texts.h"
-#include "app/update_log.h"
+#include "app/ui/form.h"
+#include "app/update/install/install_journal.h"
+#include "app/update/installation_paths.h"
+#include "app/update/install/run_lock.h"
+#include "app/update/settings.h"
+#include "app/update/texts.h"
+#include "app/update/update_log.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 
@@ -43,9 +43,9 @@ class LoggedRun {
   LoggedRun(const LoggedRun&) = delete;
   LoggedRun& operator=(const LoggedRun&) = delete;
 
-  void Ended(const TformUpdate& form) {
+  void Ended(TformUpdate& form) {
     status_ = form.Status();
-    relaunched_ = form.Relaunched();
+    relaunched_ = form.Session().Relaunched();
   }
 
  private:
@@ -87,9 +87,8 @@ int RunUpdater(const std::vector<std::string>& parameters, const UpdaterServices
   platform::ScopedHook pump(platform::SetMessagePumpHook, [] { QCoreApplication::processEvents(); });
 
   auto form = std::make_unique<TformUpdate>(services, parameters);
-  formUpdate = form.get();
   form->FormCreate();
-  if (!form->ApplicationTerminated()) {
+  if (!form->Session().ApplicationTerminated()) {
     if (parameters[0] == "1") form->show();
     QApplication::exec();
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
+#include "app/ui/ui_services.h"
 
 namespace app {
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/default_services.h"
 #include "app/entry.h"
-#include "app/translations.h"
+#include "app/ui/translations.h"
 #include "platform/encoding.h"
 
 int main(int argc, char** argv) {

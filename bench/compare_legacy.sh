@@ -42,12 +42,13 @@ time_pair decryption-1 "$zip_extract -q --threads 1 $legacy/deflated.zip $out" p
   "$zip_extract -q --threads 1 -p bench $legacy/encrypted.zip $out" encrypted
 rm -rf "$out"
 
-/usr/bin/python3 - "$work" "$legacy" <<'PY'
-import json, os, statistics, sys
+PYTHONPATH=bench /usr/bin/python3 - "$work" "$legacy" <<'PY'
+import os, sys
+from medians import medians as medians_of
 work, legacy = sys.argv[1], sys.argv[2]
 size = sum(os.path.getsize(os.path.join(legacy, "set", n)) for n in os.listdir(os.path.join(legacy, "set"))) / 1e6
 def medians(name):
-    return {r["command"]: statistics.median(r["times"]) for r in json.load(open("%s/%s.json" % (work, name)))["results"]}
+    return medians_of("%s/%s.json" % (work, name))
 print("%.1f MB of files" % size)
 for name in ("shrunk", "imploded"):
     m = medians(name)

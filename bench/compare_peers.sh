@@ -23,9 +23,7 @@ cd "$(dirname "$0")/.."
 work=${BENCH_DIR:-/tmp/zip-bench}
 runs=${RUNS:-10}
 
-scripts/setup
-# gnuplot draws the chart; only this script needs it.
-command -v gnuplot >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq gnuplot-nox >/dev/null
+scripts/setup bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target zip-extract >/dev/null
 zip_extract=$PWD/build/release/tools/zip-extract/zip-extract
@@ -75,18 +73,16 @@ done
 rm -rf "$out"
 
 INFLATER=$("$zip_extract" --version | sed 's/.*inflater //') LOAD_BEFORE=$load_before LOAD_AFTER=$(uptime) \
-  /usr/bin/python3 - "$work" "${tools[@]}" <<'PY' | tee "$artifacts/peers.txt"
-import glob, json, os, re, statistics, sys
+  PYTHONPATH=bench /usr/bin/python3 - "$work" "${tools[@]}" <<'PY' | tee "$artifacts/peers.txt"
+import glob, os, re, sys
+from medians import medians as medians_of, times as times_of
 work, tools = sys.argv[1], sys.argv[2:]
 chart = open("%s/chart.dat" % work, "w")
 chart.write("archive " + " ".join(tools) + "\n")
 print("%-13s %-18s %10s %10s %10s %12s" % ("archive", "tool", "median s", "min s", "ratio", "peak RSS MB"))
 for name in ("deflated", "stored", "small"):
-    times = {t: [] for t in tools}
-    for path in glob.glob("%s/%s.round*.json" % (work, name)):
-        for result in json.load(open(path))["results"]:
-            times[result["command"]] += result["times"]
-    medians = {t: statistics.median(times[t]) for t in tools}
+    rounds = glob.glob("%s/%s.round*.json" % (work, name))
+    times, medians = times_of(*rounds), medians_of(*rounds)
     ours = [t for t in tools if t.startswith("zip-extract")]
     best_peer = min(medians[t] for t in tools if t not in ours)
     chart.write(name + " " + " ".join("%.4f" % medians[t] for t in tools) + "\n")

@@ -30,7 +30,7 @@ inline void RunEntry(benchmark::State& state, const std::string& data, uint16_t 
   zip::TDecompressState decoder(host);
   decoder.Inflater = inflater;
   for (auto _ : state) {
-    host.archive.SetPosition(0);
+    host.Part(0).SetPosition(0);
     host.entry.CompressionMethod = method;
     host.entry.Flags = flags;
     host.entry.StoredUncompressedSize = static_cast<uint32_t>(kSize);

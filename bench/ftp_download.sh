@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The FTP client's download speed and memory on loopback: a 256 MB archive
-# fetched from pyftpdlib (tests/app/ftp_server.py, /usr/bin/python3) by the
+# (one stored file of random bytes) fetched from pyftpdlib (tests/app/ftp_server.py, /usr/bin/python3) by the
 # updater's client (ftp-fetch, release build) and by curl (ftp:// URL).
 #
 #   bench/ftp_download.sh            # RUNS=10 timed runs per client
@@ -9,8 +9,8 @@
 # Prints each client's median (hyperfine), the ratio of ftp-fetch's median
 # to curl's (goal: at most 1.05), and peak resident memory from
 # /usr/bin/time -v: ftp-fetch's, curl's, and that of the whole `update`
-# program downloading the same archive in a silent run (goal for the
-# transfer: under 20 MB).
+# program downloading and installing the same archive in a silent run (goal
+# for the transfer: under 20 MB).
 #
 # Then the same archive over TLS: vsftpd (tests/app/vsftpd_server.py,
 # ssl_enable=YES, its default session reuse rule; needs root) with a
@@ -19,45 +19,35 @@
 # TLS=no leaves this part out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 work=${BENCH_DIR:-/tmp/ftp-bench}
 runs=${RUNS:-10}
 tls=${TLS:-yes}
 size_mb=256
 
-scripts/setup
-command -v curl >/dev/null || { echo "ftp_download: curl is needed (apt-get install curl)"; exit 1; }
+scripts/setup bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target ftp-fetch update velmora update-info-server >/dev/null
 fetch=$PWD/build/release/bench/ftp-fetch
 update=$PWD/build/release/app/update
 
 mkdir -p "$work/root/download" "$work/out"
+# The archive stores one file of random bytes, so that the whole updater
+# installs it (and then deletes the archive) and the installed file shows
+# that every byte arrived.
+payload="$work/payload.bin"
 archive="$work/root/download/archive.zip"
-if [ ! -f "$archive" ] || [ "$(stat -c %s "$archive")" -ne $((size_mb * 1024 * 1024)) ]; then
-  head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$archive"
+if [ ! -f "$payload" ] || [ "$(stat -c %s "$payload")" -ne $((size_mb * 1024 * 1024)) ] || [ ! -f "$archive" ]; then
+  head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$payload"
+  rm -f "$archive"
+  (cd "$work" && zip -q -0 "$archive" payload.bin)
 fi
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-start_server() {  # name, command...: starts it and sets server_port once it listens
-  local name=$1; shift
-  "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    grep -q "listening on" "$work/$name.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  server_port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/$name.out")
-}
+trap stop_servers EXIT
 : > "$work/commands.log"
-start_server ftp /usr/bin/python3 tests/app/ftp_server.py --root "$work/root" --user bench \
+start_server port ftp "$work" /usr/bin/python3 tests/app/ftp_server.py --root "$work/root" --user bench \
   --password bench --log "$work/commands.log"
-port=$server_port
 
 curl_cmd="curl -s -o $work/out/curl.zip ftp://bench:bench@127.0.0.1:$port/download/archive.zip"
 fetch_cmd="$fetch 127.0.0.1 $port bench bench /download/ archive.zip $work/out/fetch.zip"
@@ -76,22 +66,21 @@ mkdir -p "$app/updatefile"
 ln -s "$PWD/build/release/host/Velmora.dll" "$app/Velmora.dll"
 printf '[velmora]\nmode=2\n' > "$app/velmora.ini"
 printf 'archive.zip\r\n' > "$work/reply.txt"
-start_server info build/release/tools/update-info-server/update-info-server --port 0 \
+start_server info_port info "$work" build/release/tools/update-info-server/update-info-server --port 0 \
   --reply "$work/reply.txt"
-info_port=$server_port
 printf '[info]\nport=%s\n[ftp]\nport=%s\nuser=bench\npassword=bench\n' "$info_port" "$port" > "$app/update.ini"
 update_kb=$(cd "$app" && QT_QPA_PLATFORM=offscreen UPDATE_TEST_MESSAGES=$work/messages.txt \
   peak "$update" 0 || true)
-# The archive is random bytes, so the installation step refuses and deletes
-# it after the download; the support log tells that every byte arrived.
-grep -q "download: archive.zip, $((size_mb * 1024 * 1024)) bytes" "$app/updatefile/.updater/update.log"
+cmp "$payload" "$app/payload.bin"
 
 summary() {  # times.json, first, second, goal: the medians and their ratio
   /usr/bin/python3 - "$@" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-curl, fetch = results[sys.argv[2]]["median"], results[sys.argv[3]]["median"]
-print(f"median {sys.argv[2]} {curl:.3f} s, {sys.argv[3]} {fetch:.3f} s; ratio {fetch / curl:.3f} (goal <= {sys.argv[4]})")
+import sys
+sys.path.insert(0, "bench")
+from medians import medians
+found = medians(sys.argv[1])
+first, second = found[sys.argv[2]], found[sys.argv[3]]
+print(f"median {sys.argv[2]} {first:.3f} s, {sys.argv[3]} {second:.3f} s; ratio {second / first:.3f} (goal <= {sys.argv[4]})")
 PY
 }
 
@@ -102,9 +91,8 @@ if [ "$tls" = yes ]; then
   /usr/bin/python3 tests/app/make_certificates.py "$work/tls"
   ln -f "$archive" "$work/vroot/download/archive.zip"
   chmod 644 "$archive"
-  start_server vsftpd /usr/bin/python3 tests/app/vsftpd_server.py --root "$work/vroot" --work "$work/vwork" \
+  start_server tls_port vsftpd "$work" /usr/bin/python3 tests/app/vsftpd_server.py --root "$work/vroot" --work "$work/vwork" \
     --tls-cert "$work/tls/good.pem" --tls-key "$work/tls/good.key"
-  tls_port=$server_port
   curl_tls="curl -s --ssl-reqd --cacert $work/tls/ca.pem -o $work/out/curl-tls.zip ftp://anonymous:x@127.0.0.1:$tls_port/download/archive.zip"
   fetch_tls="$fetch 127.0.0.1 $tls_port anonymous x /download/ archive.zip $work/out/fetch-tls.zip $work/tls/ca.pem"
   hyperfine --runs "$runs" --warmup 1 --export-json "$work/times-tls.json" -n "curl --ssl-reqd" "$curl_tls" \

@@ -14,11 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/ftp_client.h"
+#include "ftp/client.h"
 
 namespace {
 
-class LocalFile : public app::ftp::DownloadTarget {
+class LocalFile : public ftp::DownloadTarget {
  public:
   explicit LocalFile(const char* path) : fd_(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
   ~LocalFile() override {
@@ -28,12 +28,12 @@ class LocalFile : public app::ftp::DownloadTarget {
   int64_t Length() override { return ::lseek(fd_, 0, SEEK_END); }
   void Discard() override {
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
-      throw app::ftp::EFtpLocalError(std::strerror(errno));
+      throw ftp::EFtpLocalError(std::strerror(errno));
   }
   void Write(const char* data, size_t size) override {
     while (size > 0) {
       ssize_t n = ::write(fd_, data, size);
-      if (n <= 0) throw app::ftp::EFtpLocalError(std::strerror(errno));
+      if (n <= 0) throw ftp::EFtpLocalError(std::strerror(errno));
       data += n;
       size -= static_cast<size_t>(n);
     }
@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    app::ftp::TFtpClient client;
+    ftp::TFtpClient client;
     // The read timeout of the updater's default [ftp] timeout.
-    app::tls::TlsPolicy tls;
+    ftp::tls::TlsPolicy tls;
     if (argc == 9) tls = {true, argv[8], argv[1]};
     client.Connect({argv[1], static_cast<uint16_t>(std::stoi(argv[2])), argv[3], argv[4], 60, tls}, {});
     client.ChangeDir(argv[5]);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/archive_signature.h"
+#include "app/signature/archive_signature.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
 

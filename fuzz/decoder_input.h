@@ -21,11 +21,11 @@ namespace fuzz_support {
 // The built-in decryption with a fixed password, for the encrypted variant.
 class DecoderFuzzHost : public testing_support::MemoryHost {
  public:
-  DecoderFuzzHost() : MemoryHost({}) {}
+  DecoderFuzzHost() : MemoryHost(std::string()) {}
   // A new input: its data and fresh keys (the entry's fields that count are
   // set for every input).
-  void Load(std::string data) {
-    archive = testing_support::MemoryStream(std::move(data));
+  void LoadInput(std::string data) {
+    Load(std::move(data));
     keys.Init("fuzz");
   }
   void DecryptCompressedBlock(uint8_t* block, int32_t length) override { keys.Decrypt({block, static_cast<size_t>(length)}); }
@@ -43,7 +43,7 @@ inline void DecodeFuzzInput(uint16_t method, const uint8_t* data, size_t size, D
   const uint8_t variant = data[0];
   const int64_t declared = data[1] | data[2] << 8;
   std::string compressed(reinterpret_cast<const char*>(data) + kHeaderBytes, size - kHeaderBytes);
-  host.Load(compressed);
+  host.LoadInput(compressed);
   testing_support::NullStream out;
   host.entry.CompressionMethod = method == 2 ? static_cast<uint16_t>(2 + ((variant >> 3) & 3)) : method;
   host.entry.Flags = static_cast<uint16_t>(variant & 0x07);

@@ -42,15 +42,8 @@ struct InflaterOutcome {
   uint32_t crc = 0;
 };
 
-class PairHost : public testing_support::MemoryHost {
- public:
-  PairHost() : MemoryHost({}) {}
-  void BlockWritten(uint64_t, uint32_t blockSize) override { blocks.push_back(blockSize); }
-  std::vector<uint32_t> blocks;
-};
-
 struct InflaterSide {
-  PairHost host;
+  testing_support::MemoryHost host{std::string()};
   zip::TDecompressState state{host};
 };
 
@@ -58,9 +51,9 @@ struct InflaterSide {
 // every input (as a run keeps it for every entry).
 inline InflaterOutcome InflateWith(zip::TInflaterMaker inflater, const std::string& compressed, int64_t declared) {
   static InflaterSide sides[2];
-  PairHost& host = sides[inflater == nullptr ? 0 : 1].host;
+  testing_support::MemoryHost& host = sides[inflater == nullptr ? 0 : 1].host;
   zip::TDecompressState& state = sides[inflater == nullptr ? 0 : 1].state;
-  host.archive = testing_support::MemoryStream(compressed);
+  host.Load(compressed);
   host.blocks.clear();
   host.entry.CompressionMethod = 8;
   host.entry.StoredUncompressedSize = static_cast<uint32_t>(declared);

@@ -117,4 +117,36 @@ time_t DosDateTimeToUnixTime(uint32_t dosDateTime) {
   return time;
 }
 
+// Archives from broken tools carry impossible dates (day 0, hour 31); the
+// file system would refuse them, so each field is clamped to its range. A
+// valid value comes back bit for bit, including its odd-second rounding.
+uint32_t FixDosDateTime(uint32_t value) {
+  DosDateTimeFields fields = SplitDosDateTime(value);
+  auto& [year, month, day, hour, minute, second] = fields;
+  bool clamped = false;
+  auto atMost = [&clamped](int& field, int limit) {
+    if (field > limit) {
+      field = limit;
+      clamped = true;
+    }
+  };
+  auto atLeast = [&clamped](int& field, int limit) {
+    if (field < limit) {
+      field = limit;
+      clamped = true;
+    }
+  };
+  atMost(hour, 23);
+  atMost(minute, 59);
+  atMost(second, 59);
+  atMost(year, 2099);
+  atLeast(year, 1980);  // cannot happen with 7 bits of years; kept for clarity
+  atMost(month, 12);
+  atLeast(month, 1);
+  atMost(day, 31);
+  atLeast(day, 1);
+  if (!clamped) return value;
+  return PackDosDateTime(fields);
+}
+
 }  // namespace platform

@@ -31,6 +31,10 @@ constexpr uint32_t PackDosDateTime(const DosDateTimeFields& f) {
          (static_cast<uint32_t>(f.minute) << 5) | (static_cast<uint32_t>(f.second) / 2);
 }
 
+// A DOS date-time brought into range, each field clamped to its own
+// (hours 0-23 ... years 1980-2099); a valid value comes back bit for bit.
+uint32_t FixDosDateTime(uint32_t value);
+
 // Raise EConvertError for a date or time that does not exist (30 February).
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);

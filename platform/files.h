@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/date_time.h"
 
@@ -28,7 +29,28 @@ constexpr uint32_t faArchive = 0x20;
 bool FileExists(const std::string& name);       // an existing file that is not a directory
 bool DirectoryExists(const std::string& name);  // an existing directory
 bool CreateDir(const std::string& name);        // one level; false when it fails
+bool RemoveEmptyDir(const std::string& name);
 bool DeleteFile(const std::string& name);
+
+// What a name is, without following a symbolic link at its end.
+enum class PathKind { kNone, kFile, kDirectory, kSymbolicLink, kOther };
+PathKind KindOf(const std::string& name);
+
+// The folders of path that do not exist yet, outermost first: path itself
+// (a trailing "\" ignored) and each folder above it, up to the first one
+// where something exists. A folder no longer than floorLength characters is
+// never one of them: 2 keeps out the roots ("\", "C:"); the length of a
+// folder the caller owns keeps out that folder and everything above it.
+std::vector<std::string> MissingFolders(const std::string& path, size_t floorLength = 2);
+// Every level of path, innermost first: path itself (a trailing "\"
+// ignored) and each folder above it that is longer than floorLength.
+std::vector<std::string> FolderLevels(const std::string& path, size_t floorLength = 2);
+
+// The names (without the folder) of the entries of a directory.
+std::vector<std::string> NamesIn(const std::string& directory);
+
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(const std::string& name, std::string& bytes);
 // Replaces to (a file or a symbolic link) by from, in one step.
 bool RenameFile(const std::string& from, const std::string& to);
 // Creates a new empty file of an unused name in directory (internal form,
@@ -50,6 +72,9 @@ bool FileSetAttr(int handle, uint32_t attributes, int keptPermissions = -1);
 // The 0777 bits of a regular file (not followed through a symbolic link);
 // -1 for anything else.
 int FilePermissions(const std::string& name);
+// Sets the permission bits of a file as they are (no umask), to put back
+// what FilePermissions read.
+bool SetPermissionBits(const std::string& name, int32_t bits);
 
 // The file's modification time as a DOS date-time (local time); -1 when the
 // file does not exist.

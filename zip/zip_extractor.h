@@ -322,10 +322,14 @@ class TZipExtractor : public platform::TPersistent {
 
   // Directory reader steps (zip/directory/read_directory.cpp).
   // The stream that holds the end record: the archive, else the directory
-  // file, which is then kept in directoryFile; nullptr when neither has one.
+  // file, which is then kept in directoryFile; nullptr when neither has one
+  // (no failure yet: what follows depends on IncompleteZipMode).
   platform::TStream* FindEndOfDirectory(platform::TStream& archive,
                                         std::unique_ptr<platform::TFileStream>& directoryFile);
-  // No end record: raises, or rebuilds and returns the stream to go on with.
+  // No end record: fails the read with dfIncomplete (a part of a
+  // multi-part archive) or dfNotAZip, or rebuilds the directory from the
+  // local headers (dfNoLocalHeaders when there are none) and returns the
+  // stream to go on with.
   platform::TStream* TreatMissingEndRecord();
   // How the central headers are read (zip/directory/central_entries.cpp).
   struct CentralReading {
@@ -336,11 +340,32 @@ class TZipExtractor : public platform::TPersistent {
     uint64_t declared = 0;        // entries the end record declares; 0 when it declares none or is not known
   };
   // Decides the kind of multi-part archive and puts the stream at the first
-  // central header.
+  // central header; an end record on a part beyond the last possible one
+  // fails the read with dfPartOutOfRange.
   CentralReading PositionAtDirectory(platform::TStream*& stream, bool usingDirectoryFile);
+  // The archive's comment, where it may not be reachable later; no failure.
   void LoadCommentsOfTheRead(platform::TStream* directoryFile);
+  // Reads the central headers into Entries, one step per header below;
+  // each names the failure it can end the read with.
   void ReadEntries(platform::TStream*& stream, const CentralReading& how);
   bool MoreCentralHeaders(uint64_t read, platform::TStream& stream, const CentralReading& how) const;
+  struct CentralWalk;  // how far ReadEntries got (zip/directory/central_entries.cpp)
+  // Reads one header, over an extra field that a writer declared but did
+  // not write; false when there is none to read (no failure).
+  bool ReadCentralHeader(CentralWalk& walk, TZipHeaderInfo& entry);
+  // Into a directory rebuilt from the local headers; no failure.
+  void MergeIntoScanned(CentralWalk& walk, TZipHeaderInfo& entry);
+  // Adds the entry; a local header claimed twice fails with
+  // dfOverlappedEntries where the directory may not be rebuilt. False when
+  // the walk ends.
+  bool AddCentralEntry(CentralWalk& walk, std::unique_ptr<TZipHeaderInfo> entry);
+  // An unreadable header: the directory's end, or dfBadCentralHeader (a
+  // multi-part archive), dfEntriesMissing (no rebuild allowed), or a
+  // rebuild. False when the walk ends.
+  bool AfterUnreadableHeader(CentralWalk& walk);
+  // RebuildOrRecover, then the walk again from the start of a rebuilt
+  // directory; false when the recovery has read the directory itself.
+  bool RestartAfterRebuild(CentralWalk& walk);
   // The directory cannot be read as it stands: rebuilds it from the local
   // headers, or failing that reads it from where it really lies, or fails.
   void RebuildOrRecover(const CentralReading& how);

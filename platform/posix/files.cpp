@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "platform/errors.h"
@@ -45,7 +48,34 @@ bool DirectoryExists(const std::string& name) {
 
 bool CreateDir(const std::string& name) { return ::mkdir(ToOsPath(name).c_str(), 0777) == 0; }
 
+bool RemoveEmptyDir(const std::string& name) { return ::rmdir(ToOsPath(name).c_str()) == 0; }
+
 bool DeleteFile(const std::string& name) { return ::unlink(ToOsPath(name).c_str()) == 0; }
+
+PathKind KindOf(const std::string& name) {
+  struct stat info {};
+  if (::lstat(ToOsPath(name).c_str(), &info) != 0) return PathKind::kNone;
+  if (S_ISREG(info.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+  if (S_ISLNK(info.st_mode)) return PathKind::kSymbolicLink;
+  return PathKind::kOther;
+}
+
+std::vector<std::string> NamesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(ToOsPath(directory), error), end; !error && it != end;
+       it.increment(error))
+    names.push_back(FromOsPath(it->path().filename().string()));
+  return names;
+}
+
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  std::ifstream in(ToOsPath(name), std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return std::rename(ToOsPath(from).c_str(), ToOsPath(to).c_str()) == 0;
@@ -125,6 +155,10 @@ bool FileSetAttr(int handle, uint32_t attributes, int keptPermissions) {
   mode_t permissions = PermissionsFor(current, S_ISDIR(info.st_mode), attributes);
   if ((info.st_mode & 07777) == permissions) return true;
   return ::fchmod(handle, permissions) == 0;
+}
+
+bool SetPermissionBits(const std::string& name, int32_t bits) {
+  return ::chmod(ToOsPath(name).c_str(), static_cast<mode_t>(bits & 07777)) == 0;
 }
 
 int FilePermissions(const std::string& name) {

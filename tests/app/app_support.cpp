@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/form.h"
-#include "app/host_library.h"
+#include "app/update/host_library.h"
 #include "platform/desktop/programs.h"
 #include "platform/desktop/windows.h"
 #include "platform/encoding.h"
@@ -50,12 +50,12 @@ void RecordingMainProgram::Terminate(const std::string& executable) {
   if (windowOpen) windowOpen = false;
 }
 
-void RecordingExchange::Open(app::TformUpdate& form) {
+void RecordingExchange::Open(const app::InfoServerAddress&) {
   ++opened;
-  if (then) then(form);
+  if (then && events_ != nullptr) then(*events_);
 }
 
-void RecordingFileServer::Connect(app::TformUpdate&) {
+void RecordingFileServer::Connect(const ftp::Account&) {
   ++connected;
   if (fail) throw std::runtime_error("the test's file server refuses the login");
 }

@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/services.h"
+#include "app/ui/ui_services.h"
+#include "ftp/client.h"
 #include "tests/support/scratch_dir.h"
 
 namespace app_testing {
@@ -55,16 +56,24 @@ class RecordingMainProgram : public app::MainProgram {
 
 class RecordingExchange : public app::InfoExchange {
  public:
-  void Open(app::TformUpdate& form) override;
+  void Open(const app::InfoServerAddress& server) override;
+  void Send(const std::string& request) override { sent.push_back(request); }
   int opened = 0;
-  std::function<void(app::TformUpdate&)> then;  // runs inside Open when set
+  std::vector<std::string> sent;
+  // Runs inside Open when set, with the handlers bound to the exchange
+  // (the window's).
+  std::function<void(app::InfoExchangeEvents&)> then;
 };
 
 class RecordingFileServer : public app::FileServer {
  public:
-  void Connect(app::TformUpdate& form) override;
+  void Connect(const ftp::Account& account) override;
+  ftp::TFtpClient& Connection() override { return client_; }
   int connected = 0;
   bool fail = false;
+
+ private:
+  ftp::TFtpClient client_;  // never connected
 };
 
 struct Scripted {

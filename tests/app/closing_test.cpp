@@ -10,25 +10,19 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/form.h"
-#include "app/texts.h"
+#include "app/ui/form.h"
+#include "app/update/texts.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
+#include "tests/support/eventually.h"
+#include "tests/support/scoped_environment.h"
 
 using namespace app;
 using namespace app_testing;
+using testing_support::Eventually;
 using testing_support::WriteFile;
 
 namespace {
-
-// Waits, for a bounded time, until condition holds.
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
 
 // A form past FormCreate in mode 2, with no exchange running.
 struct ClosingSetup {
@@ -37,7 +31,6 @@ struct ClosingSetup {
     install.WriteVelmoraIni("mode=2\n");
     scripted.mainProgram->windowOpen = true;
     form = std::make_unique<TformUpdate>(scripted.Services(), std::vector<std::string>{runMode});
-    formUpdate = form.get();
     form->FormCreate();
   }
   InstallationDir install;
@@ -49,9 +42,9 @@ struct ClosingSetup {
 struct CountingJob {
   std::atomic<int> steps{0};
   std::atomic<bool> sawStop{false};
-  TWorkerThread::Job Job() {
-    return [this](WorkerControl& control) {
-      formUpdate->TransferDone = false;
+  TWorkerThread::Job Job(UpdateSession& session) {
+    return [this, &session](WorkerControl& control) {
+      session.TransferStarted();
       while (control.Checkpoint()) {
         ++steps;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -61,7 +54,8 @@ struct CountingJob {
   }
   // Starts the job as the form's worker and waits until it transfers.
   bool StartedOn(TformUpdate& form) {
-    return form.StartWorker(Job()) && Eventually([&] { return !form.TransferDone && steps > 0; });
+    UpdateSession& session = form.Session();
+    return session.StartWorker(Job(session)) && Eventually([&] { return !session.State().TransferDone && steps > 0; });
   }
 };
 
@@ -81,7 +75,7 @@ class ClosingTest : public QObject {
     int stepsWhileAsking = -1;
     bool parkedWhileAsking = false;
     setup.scripted.messages->answer = [&](const ShownMessage&) {
-      parkedWhileAsking = Eventually([&] { return form.WorkerThread->Parked(); });
+      parkedWhileAsking = Eventually([&] { return form.Session().Worker()->Parked(); });
       stepsWhileAsking = job.steps;
       return platform::IDCANCEL;
     };
@@ -95,19 +89,20 @@ class ClosingTest : public QObject {
     QCOMPARE(question.flags, platform::MB_OKCANCEL | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
     // Cancel: the worker goes on from where it was paused.
     QVERIFY(Eventually([&] { return job.steps > stepsWhileAsking + 5; }));
-    QVERIFY(!form.WorkerThread->Finished());
+    QVERIFY(!form.Session().Worker()->Finished());
     QVERIFY(setup.scripted.mainProgram->lookedFor.empty());
-    QVERIFY(!form.ApplicationTerminated());
+    QVERIFY(!form.Session().ApplicationTerminated());
 
     // OK: the window closes, the worker is stopped, the updater ends.
     setup.scripted.messages->answer = [](const ShownMessage&) { return platform::IDOK; };
     QVERIFY(form.close());
     QCOMPARE(setup.scripted.messages->shown.size(), size_t{2});
-    QVERIFY(form.WorkerThread->Finished());
+    QVERIFY(form.Session().Worker()->Finished());
     QVERIFY(job.sawStop);
     QVERIFY(!form.isVisible());
-    QVERIFY(form.ApplicationTerminated());
-    QCOMPARE(form.UploadList.Count() + form.DownloadList.Count() + form.RequestLines.Count(), 0);
+    QVERIFY(form.Session().ApplicationTerminated());
+    const UpdateState& state = form.Session().State();
+    QCOMPARE(state.UploadList.Count() + state.DownloadList.Count() + state.RequestLines.Count(), 0);
     QCOMPARE(setup.scripted.mainProgram->lookedFor, std::vector<std::string>{texts::kMainWindowTitle});
   }
 
@@ -120,15 +115,15 @@ class ClosingTest : public QObject {
     CountingJob job;
     QVERIFY(job.StartedOn(form));
     setup.scripted.messages->answer = [&](const ShownMessage&) {
-      form.TransferDone = true;
-      form.CloseForm();
+      form.Session().TransferFinished();
+      form.Session().CloseForm();
       return platform::IDCANCEL;
     };
-    form.CloseForm();
+    form.Session().CloseForm();
     QCOMPARE(setup.scripted.messages->shown.size(), size_t{1});
     QVERIFY(!form.isVisible());
-    QVERIFY(form.ApplicationTerminated());
-    QVERIFY(form.WorkerThread->Finished());
+    QVERIFY(form.Session().ApplicationTerminated());
+    QVERIFY(form.Session().Worker()->Finished());
     QCOMPARE(setup.scripted.mainProgram->lookedFor.size(), size_t{1});
   }
 
@@ -148,16 +143,17 @@ class ClosingTest : public QObject {
     if (worker == "running") {
       QVERIFY(job.StartedOn(*setup.form));
     }
+    UpdateSession& session = setup.form->Session();
     if (worker == "ended") {
-      QVERIFY(setup.form->StartWorker([](WorkerControl&) {
-        formUpdate->TransferDone = false;
-        formUpdate->TransferDone = true;
+      QVERIFY(session.StartWorker([&session](WorkerControl&) {
+        session.TransferStarted();
+        session.TransferFinished();
       }));
-      QVERIFY(Eventually([&] { return setup.form->WorkerThread->Finished(); }));
+      QVERIFY(Eventually([&] { return session.Worker()->Finished(); }));
     }
     QVERIFY(setup.form->close());
     QVERIFY(setup.scripted.messages->shown.empty());
-    QVERIFY(!setup.form->WorkerThread || setup.form->WorkerThread->Finished());
+    QVERIFY(!session.Worker() || session.Worker()->Finished());
     QCOMPARE(setup.scripted.mainProgram->lookedFor.size(), size_t{1});
   }
 
@@ -191,9 +187,7 @@ class ClosingTest : public QObject {
   // No window titled "砚溪" (no display at all): the main program is started
   // from the installation directory, found whatever the case of its name.
   void RelaunchStartsMainProgram() {
-    std::optional<std::string> display;
-    if (const char* value = std::getenv("DISPLAY")) display = value;
-    ::unsetenv("DISPLAY");
+    testing_support::ScopedEnvironment noDisplay("DISPLAY", std::nullopt);
     {
       InstallationDir install;
       install.PlaceHostLibrary();
@@ -209,7 +203,6 @@ class ClosingTest : public QObject {
       QTRY_COMPARE_WITH_TIMEOUT(testing_support::ReadFile(install.Path("started.txt")), install.Dir().Path() + "\n",
                                 10000);
     }
-    if (display) ::setenv("DISPLAY", display->c_str(), 1);
   }
 };
 

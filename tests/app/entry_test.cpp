@@ -6,17 +6,19 @@
 #include <filesystem>
 
 #include "app/entry.h"
-#include "app/form.h"
-#include "app/info_exchange.h"
-#include "app/transfer_worker.h"
-#include "app/texts.h"
+#include "app/ui/form.h"
+#include "app/ui/socket_exchange.h"
+#include "app/update/transfer/ftp_file_server.h"
+#include "app/update/texts.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
 #include "tests/app/servers.h"
+#include "tests/support/ini_sections.h"
 #include "tests/support/run_command.h"
 
 using namespace app;
 using namespace app_testing;
+using testing_support::IniSection;
 using testing_support::WriteFile;
 
 namespace {
@@ -162,8 +164,8 @@ class EntryTest : public QObject {
     if (library) install.PlaceHostLibrary();
     if (ini != "<none>") install.WriteVelmoraIni(ini.toStdString() + "\n");
     ClosedPort closed;
-    WriteFile(install.Path("update.ini"), "[info]\nport=" + std::to_string(closed.Port()) + "\n[ftp]\nport=" +
-                                              std::to_string(closed.Port()) + "\n");
+    const std::string port = std::to_string(closed.Port());
+    WriteFile(install.Path("update.ini"), IniSection("info", {{"port", port}}) + IniSection("ftp", {{"port", port}}));
     Scripted scripted;
     scripted.mainProgram->windowOpen = false;
     UpdaterServices services = scripted.Services();
@@ -174,7 +176,6 @@ class EntryTest : public QObject {
     QCOMPARE(Shown(*scripted.messages), messages);
     QCOMPARE(scripted.mainProgram->lookedFor.size(), size_t{relaunch});
     QCOMPARE(scripted.mainProgram->started.size(), size_t{relaunch});
-    QVERIFY(formUpdate == nullptr);
   }
 
   // The window of a silent run stays hidden while the main loop runs.
@@ -196,10 +197,11 @@ class EntryTest : public QObject {
     Scripted scripted;
     scripted.mainProgram->windowOpen = true;
     std::optional<bool> seen;
-    scripted.exchange->then = [&seen](TformUpdate& form) {
+    scripted.exchange->then = [&seen](InfoExchangeEvents& events) {
+      auto& form = dynamic_cast<TformUpdate&>(events);
       QTimer::singleShot(0, &form, [&seen, &form] {
         seen = form.isVisible();
-        form.CloseForm();
+        form.Session().CloseForm();
       });
     };
 

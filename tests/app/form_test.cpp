@@ -6,13 +6,14 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "app/form.h"
-#include "app/transfer_worker.h"
-#include "app/request_lines.h"
-#include "app/texts.h"
+#include "app/ui/form.h"
+#include "app/update/transfer/ftp_file_server.h"
+#include "app/update/request_lines.h"
+#include "app/update/texts.h"
 #include "platform/paths.h"
 #include "tests/app/app_support.h"
 #include "tests/app/servers.h"
+#include "tests/support/ini_sections.h"
 
 using namespace app;
 using namespace app_testing;
@@ -38,11 +39,14 @@ class FormTest : public QObject {
     QTest::addColumn<QStringList>("request");
     QTest::addColumn<int>("exchangeOpened");
     QTest::addColumn<int>("fileServerConnected");
+    QTest::addColumn<QString>("status");
     const QStringList uploads{"a.txt", "数据\\b.dat"};
     const QStringList request{"TOKEN-1234567890A", "第一行", "", "第二行"};
-    QTest::newRow("1 upload only") << 1 << uploads << QStringList{} << 0 << 1;
-    QTest::newRow("2 download and install") << 2 << QStringList{} << request << 1 << 0;
-    QTest::newRow("3 both") << 3 << uploads << request << 1 << 0;
+    QTest::newRow("1 upload only") << 1 << uploads << QStringList{} << 0 << 1
+                                   << QString::fromStdString(Utf8(texts::kStatusConnectingFileServer));
+    QTest::newRow("2 download and install") << 2 << QStringList{} << request << 1 << 0
+                                             << QString::fromStdString(Utf8(texts::kStatusInitial));
+    QTest::newRow("3 both") << 3 << uploads << request << 1 << 0 << QString::fromStdString(Utf8(texts::kStatusInitial));
   }
 
   void StateAfterFormCreate() {
@@ -51,6 +55,7 @@ class FormTest : public QObject {
     QFETCH(QStringList, request);
     QFETCH(int, exchangeOpened);
     QFETCH(int, fileServerConnected);
+    QFETCH(QString, status);
     InstallationDir install;
     install.PlaceHostLibrary();
     install.WriteVelmoraIni("mode=" + std::to_string(mode) +
@@ -58,27 +63,28 @@ class FormTest : public QObject {
     WriteFile(install.Path("update.ini"), "[info]\ntoken=TOKEN-1234567890A\n");
     Scripted scripted;
     TformUpdate form(scripted.Services(), {"1"});
-    formUpdate = &form;
     form.FormCreate();
+    const UpdateState& state = form.Session().State();
 
-    QCOMPARE(form.RunMode, std::string("1"));
-    QVERIFY(form.TransferDone);
-    QCOMPARE(Lines(form.UploadList), uploads);
-    QCOMPARE(Lines(form.RequestLines), request);
-    QCOMPARE(form.DownloadList.Count(), 0);
-    QCOMPARE(form.InstallDir, install.Dir().Internal() + "\\");
-    QCOMPARE(form.UpdateFileDir, install.Dir().Internal() + "\\updatefile\\");
-    QCOMPARE(form.DownloadedCount.load(), 0);
-    QCOMPARE(form.CurrentFile, std::string());
-    QCOMPARE(form.CurrentFileSize, 0);
-    QVERIFY(!form.WorkerThread);
+    QCOMPARE(state.RunMode, std::string("1"));
+    QVERIFY(state.TransferDone);
+    QCOMPARE(Lines(state.UploadList), uploads);
+    QCOMPARE(Lines(state.RequestLines), request);
+    QCOMPARE(state.DownloadList.Count(), 0);
+    QCOMPARE(state.InstallDir, install.Dir().Internal() + "\\");
+    QCOMPARE(state.UpdateFileDir, install.Dir().Internal() + "\\updatefile\\");
+    QCOMPARE(state.DownloadedCount.load(), 0);
+    QCOMPARE(state.CurrentFile, std::string());
+    QCOMPARE(state.CurrentFileSize, 0);
+    QVERIFY(!form.Session().Worker());
     QVERIFY(!form.tmr1->isActive());
     QCOMPARE(form.tmr1->interval(), 500);
     QCOMPARE(scripted.exchange->opened, exchangeOpened);
     QCOMPARE(scripted.fileServer->connected, fileServerConnected);
     QVERIFY(scripted.messages->shown.empty());
-    QVERIFY(!form.ApplicationTerminated());
-    QCOMPARE(Utf8(form.Status()), Utf8(texts::kStatusInitial));
+    QVERIFY(!form.Session().ApplicationTerminated());
+    // Connecting to the file server says so on the status line.
+    QCOMPARE(QString::fromStdString(Utf8(form.Status())), status);
   }
 
   // "\" as the current directory: InstallDir ends in two backslashes, and
@@ -90,9 +96,10 @@ class FormTest : public QObject {
     services.hostLibraryPath = [](const std::string&) { return platform::FromOsPath(PARTIAL_DLL); };
     TformUpdate form(services, {"0"});
     form.FormCreate();
-    QCOMPARE(form.InstallDir, std::string("\\\\"));
-    QCOMPARE(form.UpdateFileDir, std::string("\\\\updatefile\\"));
-    QCOMPARE(Lines(form.RequestLines), (QStringList{"VELMORA-UPDATE-01", "partial request"}));
+    const UpdateState& state = form.Session().State();
+    QCOMPARE(state.InstallDir, std::string("\\\\"));
+    QCOMPARE(state.UpdateFileDir, std::string("\\\\updatefile\\"));
+    QCOMPARE(Lines(state.RequestLines), (QStringList{"VELMORA-UPDATE-01", "partial request"}));
     QCOMPARE(scripted.exchange->opened, 1);
   }
 
@@ -101,7 +108,7 @@ class FormTest : public QObject {
     install.PlaceHostLibrary();
     install.WriteVelmoraIni("mode=1\n");
     ClosedPort closed;
-    WriteFile(install.Path("update.ini"), "[ftp]\nport=" + std::to_string(closed.Port()) + "\n");
+    WriteFile(install.Path("update.ini"), testing_support::IniSection("ftp", {{"port", std::to_string(closed.Port())}}));
     Scripted scripted;
     scripted.mainProgram->windowOpen = true;
     UpdaterServices services = scripted.Services();
@@ -110,7 +117,7 @@ class FormTest : public QObject {
     form.FormCreate();
     QCOMPARE(Utf8(form.Status()), Utf8(texts::kStatusInfoFailed));
     QVERIFY(scripted.messages->shown.empty());  // silent
-    QVERIFY(form.ApplicationTerminated());
+    QVERIFY(form.Session().ApplicationTerminated());
     QCOMPARE(scripted.mainProgram->lookedFor.size(), size_t{1});
   }
 
@@ -208,10 +215,11 @@ class FormTest : public QObject {
     QCOMPARE(form.pb1->value(), 0);
     QCOMPARE(form.lblCurStatus->pos(), QPoint(8, 72));
     QCOMPARE(form.lblCurStatus->text().toStdString(), Utf8(texts::kStatusInitial));
-    QVERIFY(form.uzip1.RecreateDirs);
-    QCOMPARE(form.uzip1.OverwriteMode, zip::Always);
-    QVERIFY(form.uzip1.DoAll);
-    QVERIFY(form.uzip1.ReplaceReadOnly);
+    const zip::TZipExtractor& uzip1 = form.Session().Extractor();
+    QVERIFY(uzip1.RecreateDirs);
+    QCOMPARE(uzip1.OverwriteMode, zip::Always);
+    QVERIFY(uzip1.DoAll);
+    QVERIFY(uzip1.ReplaceReadOnly);
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -221,7 +229,7 @@ class FormTest : public QObject {
     QVERIFY(form.isVisible());
 
     // The label grows with a longer text and keeps it whole.
-    form.SetStatus(texts::TransferStatus(2, 5));
+    form.Session().SetStatus(texts::TransferStatus(2, 5));
     QCOMPARE(form.lblCurStatus->text().toStdString(), Utf8(texts::TransferStatus(2, 5)));
     QVERIFY(form.lblCurStatus->width() >= form.lblCurStatus->sizeHint().width());
     form.pb1->setValue(40);
@@ -233,12 +241,14 @@ class FormTest : public QObject {
     QVERIFY(picture.save(SOURCE_ARTIFACTS_DIR "/update-window.png"));
   }
 
-  // The worker's status text reaches the label on the user-interface thread.
+  // The worker's status count reaches the label on the user-interface
+  // thread.
   void StatusFromWorker() {
     Scripted scripted;
     TformUpdate form(scripted.Services(), {"1"});
-    QVERIFY(form.StartWorker([&form](WorkerControl&) { form.SetStatus(texts::TransferStatus(1, 1)); }));
-    form.WorkerThread->Join();
+    TransferReport& report = form.Report();
+    QVERIFY(form.Session().StartWorker([&report](WorkerControl&) { report.Counting(1, 1); }));
+    form.Session().Worker()->Join();
     QTRY_COMPARE(form.Status(), texts::TransferStatus(1, 1));
   }
 };

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/archive_download.h"
-#include "app/ftp_client.h"
-#include "app/transfer_names.h"
+#include "app/update/transfer/archive_download.h"
+#include "ftp/client.h"
+#include "platform/paths.h"
+#include "app/update/transfer/transfer_names.h"
 #include "tests/app/app_support.h"
 #include "tests/app/servers.h"
+#include "tests/support/eventually.h"
 #include "tests/support/sample_data.h"
 
 using namespace app;
@@ -307,7 +309,7 @@ class FtpTest : public QObject {
     QVERIFY(loggedIn);
     QCOMPARE(commandsAtLogin, size_t{2});  // USER and PASS, before TYPE and SYST
     QCOMPARE(client.Size("up.dat"), int64_t{-1});
-    client.Upload(local / "up.dat", "up.dat");
+    client.Upload(platform::FromOsPath(local / "up.dat"), "up.dat");
     QCOMPARE(ReadFile(server.LoginDir() + "/up.dat"), upload);
     QCOMPARE(client.Size("up.dat"), int64_t{200000});
     client.ChangeDir("/download/");
@@ -416,7 +418,7 @@ class FtpTest : public QObject {
     Watchdog watchdog("the failure to end the operation", 30);
     QCOMPARE(ErrorOf([&] {
                client.Connect(account, {});
-               if (fault == "upload") client.Upload("/nonexistent/up.dat", "up.dat");
+               if (fault == "upload") client.Upload(platform::FromOsPath("/nonexistent/up.dat"), "up.dat");
                if (fault == "endless listing") client.List();
                client.Download(fault == "missing" ? "/download/none.zip" : "/download/a.zip", target);
              }),
@@ -446,7 +448,7 @@ class FtpTest : public QObject {
     MemoryTarget target;
     std::atomic<bool> returned{false};
     std::thread stopper([&] {
-      while (!returned && target.written < 64 * 1024) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      testing_support::Eventually([&] { return returned || target.written >= 64 * 1024; });
       client.Shutdown();
     });
     Watchdog watchdog("the download to return after Shutdown()", 30);

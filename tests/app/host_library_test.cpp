@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "app/host_library.h"
+#include "app/update/host_library.h"
 #include "platform/paths.h"
 #include "tests/app/app_support.h"
 

@@ -2,34 +2,31 @@
 // back at the next start, also by the real program; a torn record and a
 // kept file without a record are left over from a crash and handled.
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QtTest>
 #include <filesystem>
 
-#include "app/install_journal.h"
-#include "app/installation_paths.h"
-#include "app/run_installation.h"
+#include "app/update/install/install_journal.h"
+#include "app/update/installation_paths.h"
+#include "app/update/install/run_installation.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/captured_stderr.h"
 #include "tests/support/run_command.h"
 
 using namespace app;
 using namespace app_testing;
 
+using testing_support::ModeOf;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-int ModeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
-}
 
 // The installation before the update, and an archive that replaces two of
 // its files (one read-only), adds a folder and ends with a large stored

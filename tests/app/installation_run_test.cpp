@@ -10,6 +10,7 @@
 #include "tests/app/servers.h"
 #include "tests/app/update_run.h"
 #include "tests/app/whole_update.h"
+#include "tests/support/archive_damage.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 
@@ -171,9 +172,7 @@ class InstallationRunTest : public QObject {
     std::string last(300000, 'l');
     std::string broken = Zipped({{"a.txt", "new a"}, {"d-new/x.txt", "x"}, {"z-last.bin", last}});
     // The last local header's extra field length, at its largest.
-    size_t lastHeader = broken.rfind(std::string("PK\3\4", 4));
-    broken[lastHeader + 28] = '\xFF';
-    broken[lastHeader + 29] = '\xFF';
+    QVERIFY(testing_support::Damage(broken, testing_support::ArchiveDamage::kDataEndEarly, "z-last.bin"));
     std::string later = Zipped({{"later.txt", "later"}});
     Servers servers({{"1-broken.zip", broken}, {"2-later.zip", later}});
     Installation at;

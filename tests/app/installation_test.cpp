@@ -1,114 +1,29 @@
 // The installation step in process: archives made by Info-ZIP zip lie in
 // updatefile\, the worker's results are set as a finished worker leaves
 // them, and the timer ticks once. The host library is the demo library.
-#include <sys/stat.h>
-
 #include <QtTest>
 #include <filesystem>
 
-#include "app/form.h"
-#include "app/texts.h"
+#include "app/ui/form.h"
+#include "app/update/texts.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
+#include "tests/support/archive_damage.h"
 #include "tests/support/captured_stderr.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/run_command.h"
-#include "zip/records/record_layouts.h"
 
 using namespace app;
 using namespace app_testing;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
+using testing_support::ArchiveDamage;
+using testing_support::ModeOf;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-int ModeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
-}
-
-void PutU32(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint16_t U16At(const std::string& bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
-
-uint32_t U32At(const std::string& bytes, size_t at) { return U16At(bytes, at) | uint32_t{U16At(bytes, at + 2)} << 16; }
-
-// The offset of the central header of the entry name.
-size_t CentralHeaderOf(const std::string& zip, const std::string& name) {
-  namespace central = zip::layout::central;
-  const std::string signature("PK\1\2", 4);
-  for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 1))
-    if (zip.compare(at + central::kSize, name.size(), name) == 0 && U16At(zip, at + central::kNameLength) == name.size())
-      return at;
-  return std::string::npos;
-}
-
-// Ways an archive is damaged after zip made it; its last entry is named
-// "last.bin" (stored) or "last.txt" (deflated).
-enum class Damage {
-  kNone,
-  kBadCrc,          // the directory's CRC-32 of one entry is wrong
-  kWrongSize,       // the directory declares one byte more than the stored entry holds
-  kUnknownMethod,   // the entry's method is 12 (BZip2), which the engine does not decode
-  kEncrypted,       // the entry is marked encrypted (no password is set)
-  kAes,             // the entry is encrypted with WinZip's AES (method 99)
-  kEscapingName,    // the entry "zz/NAME" is renamed "../NAME"
-  kDataEndEarly,    // the last entry's data lie beyond the end of the file
-  kCorruptDeflate,  // the last entry's Deflate data start with a reserved block type
-  kNotAnArchive,    // not a ZIP archive at all
-};
-
-void Damaged(std::string& zip, Damage damage, const std::string& entry) {
-  namespace central = zip::layout::central;
-  namespace local = zip::layout::local;
-  size_t header = CentralHeaderOf(zip, entry);
-  QVERIFY2(damage == Damage::kNone || damage == Damage::kNotAnArchive || header != std::string::npos, entry.c_str());
-  size_t localHeader = header == std::string::npos ? 0 : U32At(zip, header + central::kLocalOffset);
-  switch (damage) {
-    case Damage::kNone:
-      break;
-    case Damage::kBadCrc:
-      PutU32(zip, header + central::kCrc32, ~U32At(zip, header + central::kCrc32));
-      break;
-    case Damage::kWrongSize:
-      PutU32(zip, header + central::kUncompressedSize, U32At(zip, header + central::kUncompressedSize) + 1);
-      break;
-    case Damage::kUnknownMethod:
-      zip[header + central::kMethod] = zip[localHeader + local::kMethod] = 12;
-      break;
-    case Damage::kEncrypted:
-      zip[header + central::kFlags] = zip[localHeader + local::kFlags] = 1;
-      break;
-    case Damage::kAes:
-      zip[header + central::kFlags] = zip[localHeader + local::kFlags] = 1;
-      zip[header + central::kMethod] = zip[localHeader + local::kMethod] = 99;
-      break;
-    case Damage::kEscapingName:
-      zip.replace(header + central::kSize, 2, "..");
-      zip.replace(localHeader + local::kSize, 2, "..");
-      break;
-    case Damage::kDataEndEarly:
-      // The local extra field claims the largest length, so the data would
-      // begin past the end of the (small) archive; the directory is intact.
-      zip[localHeader + local::kExtraLength] = '\xFF';
-      zip[localHeader + local::kExtraLength + 1] = '\xFF';
-      break;
-    case Damage::kCorruptDeflate: {
-      size_t data = localHeader + local::kSize + U16At(zip, localHeader + local::kNameLength) +
-                    U16At(zip, localHeader + local::kExtraLength);
-      zip[data] = '\x07';  // final block, type 3: reserved
-      break;
-    }
-    case Damage::kNotAnArchive:
-      zip = "this is no archive at all, only text that ends here\n";
-      break;
-  }
-}
 
 // An installation with the demo host library and a data folder to back up,
 // a form past FormCreate in mode 2 (no exchange running), and archives made
@@ -131,13 +46,13 @@ class Installation {
 
   // Makes updatefile/<name> from files with zip (a name ending in ".bin" is
   // stored, the others deflated) and adds it to the download list.
-  void AddArchive(const std::string& name, const Files& files, Damage damage = Damage::kNone,
+  void AddArchive(const std::string& name, const Files& files, ArchiveDamage damage = ArchiveDamage::kNone,
                   const std::string& damagedEntry = "") {
     std::string archive = install.Path("updatefile/" + name);
     std::optional<std::string> failed = ZipFiles(archive, files);
     QVERIFY2(!failed, failed.value_or("").c_str());
     std::string bytes = ReadFile(archive);
-    Damaged(bytes, damage, damagedEntry);
+    QVERIFY2(testing_support::Damage(bytes, damage, damagedEntry), damagedEntry.c_str());
     WriteFile(archive, bytes);
     archives.push_back(name);
   }
@@ -145,11 +60,11 @@ class Installation {
   // The worker has ended with every archive downloaded; one tick.
   void Tick() {
     form = std::make_unique<TformUpdate>(scripted.Services(), std::vector<std::string>{runMode_});
-    formUpdate = form.get();
     form->FormCreate();
-    for (const std::string& name : archives) form->DownloadList.Add(Gbk(name));
-    form->DownloadedCount = static_cast<int32_t>(archives.size());
-    form->TransferDone = true;
+    UpdateState& state = form->Session().State();
+    for (const std::string& name : archives) state.DownloadList.Add(Gbk(name));
+    state.DownloadedCount = static_cast<int32_t>(archives.size());
+    state.TransferDone = true;
     form->tmr1Timer();
   }
 
@@ -215,9 +130,9 @@ class InstallationTest : public QObject {
     QCOMPARE(Utf8(setup.scripted.messages->shown[0].text), std::string("您已经成功更新到最新版本！"));
     QCOMPARE(Utf8(setup.scripted.messages->shown[0].caption), std::string("更新成功！"));
     QVERIFY(form.isEnabled());
-    QVERIFY(!form.Installing());
+    QVERIFY(!form.Session().Installing());
     QVERIFY(!form.tmr1->isActive());
-    QVERIFY(form.ApplicationTerminated());             // the form closed
+    QVERIFY(form.Session().ApplicationTerminated());             // the form closed
     QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});  // relaunched
   }
 
@@ -260,8 +175,8 @@ class InstallationTest : public QObject {
     setup.scripted.mainProgram->running = running;
     setup.scripted.mainProgram->windowOpen = running;
     std::vector<bool> visibleWhenShown;
-    setup.scripted.messages->answer = [answer, &visibleWhenShown](const ShownMessage&) {
-      visibleWhenShown.push_back(formUpdate->isVisible());
+    setup.scripted.messages->answer = [answer, &visibleWhenShown, &setup](const ShownMessage&) {
+      visibleWhenShown.push_back(setup.form->isVisible());
       return answer;
     };
     setup.Write("a.txt", "old a");
@@ -281,14 +196,14 @@ class InstallationTest : public QObject {
     QCOMPARE(setup.scripted.mainProgram->terminated.size(), size_t{terminated ? 1u : 0u});
     if (terminated) {
       QCOMPARE(setup.scripted.mainProgram->terminated[0], std::string("Corvane.exe"));
-      QCOMPARE(form.RunMode, std::string("1"));
+      QCOMPARE(form.Session().State().RunMode, std::string("1"));
       QVERIFY(visibleWhenShown.back());  // the final message with the window shown
     }
     QCOMPARE(setup.Read("a.txt"), std::string(installed ? "new a" : "old a"));
     QCOMPARE(setup.ArchiveKept("update.zip"), !installed);
     QCOMPARE(setup.HostLibraryCalled("imp_or_exp"), installed);
     QCOMPARE(setup.HostLibraryCalled("afterUpdate"), installed);
-    QVERIFY(form.ApplicationTerminated());
+    QVERIFY(form.Session().ApplicationTerminated());
     // Started again only when it is not running (its window is not open).
     QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{running && !terminated ? 0u : 1u});
   }
@@ -303,7 +218,7 @@ class InstallationTest : public QObject {
     QCOMPARE(setup.Read("a.txt"), std::string("old a"));
     QVERIFY(setup.ArchiveKept("update.zip"));
     QVERIFY(!setup.HostLibraryCalled("afterUpdate"));
-    QVERIFY(setup.form->ApplicationTerminated());
+    QVERIFY(setup.form->Session().ApplicationTerminated());
     QVERIFY(setup.scripted.mainProgram->lookedFor.empty());  // closing did not run
     QVERIFY(setup.scripted.mainProgram->started.empty());
   }
@@ -333,35 +248,35 @@ class InstallationTest : public QObject {
     QTest::addColumn<QString>("reported");   // what standard error says about it
     QTest::addColumn<bool>("deleted");       // the second archive is deleted
     QTest::addColumn<bool>("boxShown");      // the engine's own message box
-    auto damage = [](Damage d) { return static_cast<int>(d); };
-    QTest::newRow("bad CRC") << "1" << damage(Damage::kBadCrc) << "last.txt" << "2-broken.zip: last.txt: bad CRC"
+    auto damage = [](ArchiveDamage d) { return static_cast<int>(d); };
+    QTest::newRow("bad CRC") << "1" << damage(ArchiveDamage::kBadCrc) << "last.txt" << "2-broken.zip: last.txt: bad CRC"
                              << true << false;
-    QTest::newRow("wrong size") << "1" << damage(Damage::kWrongSize) << "last.bin"
+    QTest::newRow("wrong size") << "1" << damage(ArchiveDamage::kWrongSize) << "last.bin"
                                 << "2-broken.zip: last.bin: wrong size" << true << false;
     QTest::newRow("unknown method, interactive: the box is shown")
-        << "1" << damage(Damage::kUnknownMethod) << "last.bin"
+        << "1" << damage(ArchiveDamage::kUnknownMethod) << "last.bin"
         << "2-broken.zip: last.bin: method 12 (BZip2) is not supported" << true << true;
-    QTest::newRow("AES, silent") << "0" << damage(Damage::kAes) << "last.bin"
+    QTest::newRow("AES, silent") << "0" << damage(ArchiveDamage::kAes) << "last.bin"
                                  << "2-broken.zip: last.bin: method 99 (AES) is not supported" << true << false;
     QTest::newRow("unknown method, silent: its text is the reason")
-        << "0" << damage(Damage::kUnknownMethod) << "last.bin"
+        << "0" << damage(ArchiveDamage::kUnknownMethod) << "last.bin"
         << "2-broken.zip: last.bin: Zip Error: last.bin: method 12 (BZip2) is not supported" << true << false;
-    QTest::newRow("encrypted") << "1" << damage(Damage::kEncrypted) << "last.txt"
+    QTest::newRow("encrypted") << "1" << damage(ArchiveDamage::kEncrypted) << "last.txt"
                                << "2-broken.zip: last.txt: encrypted" << true << false;
     QTest::newRow("outside the installation")
-        << "1" << damage(Damage::kEscapingName) << "zz/last.txt" << "2-broken.zip: ../last.txt: outside the installation"
+        << "1" << damage(ArchiveDamage::kEscapingName) << "zz/last.txt" << "2-broken.zip: ../last.txt: outside the installation"
         << true << false;
     QTest::newRow("in the updater's folder")
-        << "1" << damage(Damage::kNone) << "updatefile/.updater/journal/records"
+        << "1" << damage(ArchiveDamage::kNone) << "updatefile/.updater/journal/records"
         << "2-broken.zip: updatefile/.updater/journal/records: inside the updater's folder updatefile" << true << false;
-    QTest::newRow("cannot be created: kept") << "1" << damage(Damage::kNone) << "blocked/last.txt"
+    QTest::newRow("cannot be created: kept") << "1" << damage(ArchiveDamage::kNone) << "blocked/last.txt"
                                              << "2-broken.zip: blocked/last.txt: cannot be created (Is a directory)"
                                              << false << false;
-    QTest::newRow("data end early") << "1" << damage(Damage::kDataEndEarly) << "last.bin"
+    QTest::newRow("data end early") << "1" << damage(ArchiveDamage::kDataEndEarly) << "last.bin"
                                     << "2-broken.zip: last.bin: Premature end of file reached" << true << false;
-    QTest::newRow("corrupt Deflate data") << "1" << damage(Damage::kCorruptDeflate) << "last.txt"
+    QTest::newRow("corrupt Deflate data") << "1" << damage(ArchiveDamage::kCorruptDeflate) << "last.txt"
                                           << "2-broken.zip: last.txt: error" << true << false;
-    QTest::newRow("not an archive") << "1" << damage(Damage::kNotAnArchive) << "last.txt"
+    QTest::newRow("not an archive") << "1" << damage(ArchiveDamage::kNotAnArchive) << "last.txt"
                                     << "2-broken.zip: Incomplete Zip File" << true << false;
   }
 
@@ -390,7 +305,7 @@ class InstallationTest : public QObject {
                       {"k-new/sub/x.txt", "x"},
                       {"k-empty/", ""},
                       {last, newLast}},
-                     static_cast<Damage>(damage), last);
+                     static_cast<ArchiveDamage>(damage), last);
     setup.AddArchive("3-later.zip", {{"later.txt", "later"}});
     testing_support::CapturedStderr stderrText;
     setup.Tick();
@@ -427,7 +342,7 @@ class InstallationTest : public QObject {
     Installation setup("1", "");
     setup.Write("a.txt", "old a");
     setup.AddArchive("1-good.zip", {{"g.txt", "from the first archive"}});
-    setup.AddArchive("2-broken.zip", {{"a.txt", "new a"}}, Damage::kBadCrc, "a.txt");
+    setup.AddArchive("2-broken.zip", {{"a.txt", "new a"}}, ArchiveDamage::kBadCrc, "a.txt");
     setup.Tick();
     QVERIFY(setup.ArchiveKept("1-good.zip"));
     QVERIFY(!setup.ArchiveKept("2-broken.zip"));
@@ -452,10 +367,10 @@ class InstallationTest : public QObject {
     bool enabledMeanwhile = false;
     bool closedMeanwhile = false;
     platform::ScopedHook pump(platform::SetMessagePumpHook, [&] {
-      if (formUpdate == nullptr || !formUpdate->Installing()) return;
+      if (setup.form == nullptr || !setup.form->Session().Installing()) return;
       ++closesTried;
-      enabledMeanwhile = enabledMeanwhile || formUpdate->isEnabled();
-      formUpdate->close();
+      enabledMeanwhile = enabledMeanwhile || setup.form->isEnabled();
+      setup.form->close();
       closedMeanwhile = closedMeanwhile || !setup.scripted.mainProgram->lookedFor.empty();
     });
     setup.Tick();
@@ -464,7 +379,7 @@ class InstallationTest : public QObject {
     QVERIFY(!closedMeanwhile);
     QCOMPARE(setup.Read("b.txt"), std::string("new b"));
     QVERIFY(setup.HostLibraryCalled("afterUpdate"));
-    QVERIFY(setup.form->ApplicationTerminated());
+    QVERIFY(setup.form->Session().ApplicationTerminated());
     QCOMPARE(setup.scripted.mainProgram->started.size(), size_t{1});
   }
 
@@ -473,7 +388,7 @@ class InstallationTest : public QObject {
     setup.AddArchive("update.zip", {{"a.txt", "new a"}});
     setup.archives.clear();  // the worker found an archive missing: DownloadedCount 0
     setup.Tick();
-    QVERIFY(setup.form->ApplicationTerminated());
+    QVERIFY(setup.form->Session().ApplicationTerminated());
     QCOMPARE(setup.Read("a.txt"), std::string("<missing>"));
     QVERIFY(!setup.HostLibraryCalled("imp_or_exp"));
   }
@@ -483,20 +398,20 @@ class InstallationTest : public QObject {
     setup.AddArchive("update.zip", {{"a.txt", "new a"}});
     setup.form = std::make_unique<TformUpdate>(setup.scripted.Services(), std::vector<std::string>{"1"});
     TformUpdate& form = *setup.form;
-    formUpdate = &form;
     form.FormCreate();
-    form.DownloadList.Add("update.zip");
-    form.DownloadedCount = 1;
-    form.TransferDone = false;
+    UpdateState& state = form.Session().State();
+    state.DownloadList.Add("update.zip");
+    state.DownloadedCount = 1;
+    state.TransferDone = false;
     form.tmr1Timer();  // the worker still runs
     QCOMPARE(setup.Read("a.txt"), std::string("<missing>"));
-    QVERIFY(!form.ApplicationTerminated());
+    QVERIFY(!form.Session().ApplicationTerminated());
 
     // The worker ends while the quit question is open: the tick inside the
     // question's loop must wait for its answer (Cancel here).
     bool tickedInside = false;
     setup.scripted.messages->answer = [&](const ShownMessage&) {
-      form.TransferDone = true;
+      state.TransferDone = true;
       form.tmr1Timer();
       tickedInside = true;
       return platform::IDCANCEL;
@@ -504,10 +419,10 @@ class InstallationTest : public QObject {
     form.close();
     QVERIFY(tickedInside);
     QCOMPARE(setup.Read("a.txt"), std::string("<missing>"));
-    QVERIFY(!form.ApplicationTerminated());
+    QVERIFY(!form.Session().ApplicationTerminated());
     form.tmr1Timer();  // after the answer, the next tick installs
     QCOMPARE(setup.Read("a.txt"), std::string("new a"));
-    QVERIFY(form.ApplicationTerminated());
+    QVERIFY(form.Session().ApplicationTerminated());
   }
 };
 

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/message_box.h"
-#include "app/texts.h"
-#include "app/translations.h"
+#include "app/ui/message_box.h"
+#include "app/update/texts.h"
+#include "app/ui/translations.h"
 #include "platform/encoding.h"
 #include "platform/ui_hooks.h"
 

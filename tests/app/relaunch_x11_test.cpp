@@ -3,8 +3,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/form.h"
-#include "app/texts.h"
+#include "app/ui/form.h"
+#include "app/update/texts.h"
 #include "tests/app/app_support.h"
 #include "tests/app/x_display.h"
 

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/ini_sections.h"
+
 extern char** environ;
 
 namespace app_testing {
@@ -162,8 +164,10 @@ std::vector<std::string> FtpServer::Commands() const {
 
 std::string FtpServer::IniSection(const std::string& password) const {
   // The password holds ";" and ",", so it goes in quotes (Qt's INI rules).
-  return "[ftp]\nhost=127.0.0.1\nport=" + std::to_string(Port()) + "\nuser=" + user_ + "\npassword=\"" + password +
-         "\"\n";
+  return testing_support::IniSection("ftp", {{"host", "127.0.0.1"},
+                            {"port", std::to_string(Port())},
+                            {"user", user_},
+                            {"password", "\"" + password + "\""}});
 }
 
 InfoServer::InfoServer(const std::string& reply, const InfoServerOptions& options) {
@@ -178,7 +182,7 @@ InfoServer::InfoServer(const std::string& reply, const InfoServerOptions& option
 std::string InfoServer::Requests() const { return ReadIfThere(work_ / "requests"); }
 
 std::string InfoServer::IniSection() const {
-  return "[info]\nhost=127.0.0.1\nport=" + std::to_string(Port()) + "\n";
+  return testing_support::IniSection("info", {{"host", "127.0.0.1"}, {"port", std::to_string(Port())}});
 }
 
 ClosedPort::ClosedPort() {

@@ -11,6 +11,7 @@
 #include "tests/app/update_run.h"
 #include "tests/app/whole_update.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ini_sections.h"
 #include "tests/support/minisign_tool.h"
 
 using namespace app_testing;
@@ -41,7 +42,9 @@ struct Vendor {
   }
 };
 
-std::string SecuritySection(const std::string& publicKey) { return "[security]\npublic_key=" + publicKey + "\n"; }
+std::string SecuritySection(const std::string& publicKey) {
+  return testing_support::IniSection("security", {{"public_key", publicKey}});
+}
 
 // The demo's update: the main program and the readme at 2.0, and a folder
 // with a Chinese name; archives made as on Windows.

@@ -8,6 +8,7 @@
 
 #include "tests/app/servers.h"
 #include "tests/app/update_run.h"
+#include "tests/support/ini_sections.h"
 #include "tests/support/run_command.h"
 
 using namespace app_testing;
@@ -110,7 +111,7 @@ class SupportLogTest : public QObject {
     InfoServer info("");
     Installation at;
     at.Velmora(2);
-    at.UpdateIni(info.IniSection() + "[log]\nenabled=0\n");
+    at.UpdateIni(info.IniSection() + testing_support::IniSection("log", {{"enabled", "0"}}));
     Run run = RunUpdate(at, "0");
     VERIFY_RUN(run);
     QVERIFY(!Exists(at.install.Path("updatefile/.updater/update.log")));

@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <string>
 
-#include "app/texts.h"
+#include "app/update/texts.h"
 #include "platform/encoding.h"
 
 Q_DECLARE_METATYPE(std::string)

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "app/ftp_client.h"
+#include "ftp/client.h"
 #include "tests/app/servers.h"
 #include "tests/app/tls_servers.h"
 #include "tests/app/update_run.h"

@@ -14,20 +14,22 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/form.h"
-#include "app/info_exchange.h"
-#include "app/texts.h"
-#include "app/transfer_worker.h"
+#include "app/ui/form.h"
+#include "app/ui/socket_exchange.h"
+#include "app/update/texts.h"
+#include "app/update/transfer/ftp_file_server.h"
 #include "platform/ui_hooks.h"
 #include "tests/app/app_support.h"
 #include "tests/app/servers.h"
 #include "tests/app/update_run.h"
+#include "tests/support/ini_sections.h"
 #include "tests/support/run_command.h"
 #include "tests/support/sample_data.h"
 
 using namespace app;
 using namespace app_testing;
 using testing_support::ReadFile;
+using testing_support::IniSection;
 using testing_support::WriteFile;
 
 namespace {
@@ -44,7 +46,6 @@ struct InteractiveForm {
     services.exchange = std::make_shared<SocketExchange>();
     services.fileServer = std::make_shared<FtpFileServer>();
     form = std::make_unique<TformUpdate>(services, std::vector<std::string>{"1"});
-    formUpdate = form.get();
     form->FormCreate();
   }
   Scripted scripted;
@@ -242,9 +243,10 @@ class UpdateRunTest : public QObject {
     }
     at.Velmora(2);
     std::string infoSection = info.IniSection();
-    if (fault == "info closed") infoSection = "[info]\nport=" + std::to_string(closed.Port()) + "\n";
+    if (fault == "info closed") infoSection = IniSection("info", {{"port", std::to_string(closed.Port())}});
     // The 30 seconds without a reply, made short.
-    if (fault == "info silent") infoSection = "[info]\nport=" + std::to_string(silent.Port()) + "\ntimeout=1\n";
+    if (fault == "info silent")
+      infoSection = IniSection("info", {{"port", std::to_string(silent.Port())}, {"timeout", "1"}});
     at.UpdateIni(infoSection + ftp.IniSection(fault == "password" ? "wrong" : ftp.Password()));
 
     Run run = RunUpdate(at, "1");
@@ -406,8 +408,8 @@ class UpdateRunTest : public QObject {
     ClosedPort noFileServer;
     Installation at;
     at.Velmora(2);
-    at.UpdateIni("[info]\nport=" + std::to_string(server.serverPort()) + "\n[ftp]\nport=" +
-                 std::to_string(noFileServer.Port()) + "\n");
+    at.UpdateIni(IniSection("info", {{"port", std::to_string(server.serverPort())}}) +
+                 IniSection("ftp", {{"port", std::to_string(noFileServer.Port())}}));
     InteractiveForm run;
     TformUpdate& form = *run.form;
     Scripted& scripted = run.scripted;
@@ -416,7 +418,7 @@ class UpdateRunTest : public QObject {
     QCOMPARE(scripted.messages->shown[0].text, std::string(texts::kMsgFileServerFailed));
     QVERIFY2(at.Log().find("afterSocketRead\ta.zip\\r\\nb.zip\\r\\n\n") != std::string::npos, at.Log().c_str());
     QCOMPARE(request.toStdString(), Gbk("VELMORA-UPDATE-01\r\n第一行\r\n第二行\r\n"));
-    QCOMPARE(form.DownloadList.Count(), 0);  // released by closing
+    QCOMPARE(form.Session().State().DownloadList.Count(), 0);  // released by closing
   }
 
   // Closing the interactive window while an archive arrives: the question,
@@ -441,19 +443,19 @@ class UpdateRunTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Exists(partialPath) && std::filesystem::file_size(partialPath) >= 128 * 1024, 20000);
     QTRY_COMPARE(form.Status(), texts::TransferStatus(1, 1));
     QTRY_COMPARE(form.pb1->maximum(), static_cast<int>(archive.size()));
-    QVERIFY(!form.TransferDone);
+    QVERIFY(!form.Session().State().TransferDone);
     {
       Watchdog watchdog("closing to stop the worker in a blocked read", 30);
       QVERIFY(form.close());
     }
     QCOMPARE(scripted.messages->shown.size(), size_t{1});
     QCOMPARE(scripted.messages->shown[0].text, std::string(texts::kMsgConfirmQuit));
-    QVERIFY(form.WorkerThread->Finished());
+    QVERIFY(form.Session().Worker()->Finished());
     auto size = std::filesystem::file_size(partialPath);
     QTest::qWait(200);  // anything still queued runs
     QCOMPARE(std::filesystem::file_size(partialPath), size);
     QVERIFY(archive.compare(0, size, ReadFile(partialPath)) == 0);
-    QCOMPARE(form.DownloadedCount.load(), 0);
+    QCOMPARE(form.Session().State().DownloadedCount.load(), 0);
     QVERIFY(at.Log().find("downloadsuc") == std::string::npos);
   }
 };

@@ -12,7 +12,6 @@
 namespace app_testing {
 
 VirtualDisplay::VirtualDisplay() {
-  if (const char* display = std::getenv("DISPLAY")) previousDisplay_ = display;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return;
   ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
@@ -33,7 +32,7 @@ VirtualDisplay::VirtualDisplay() {
   ::close(pipeFds[0]);
   if (pid_ <= 0 || number.empty()) return;
   display_ = ":" + number;
-  ::setenv("DISPLAY", display_.c_str(), 1);
+  variable_.Set(display_);
 }
 
 VirtualDisplay::~VirtualDisplay() {
@@ -41,10 +40,6 @@ VirtualDisplay::~VirtualDisplay() {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
   }
-  if (previousDisplay_)
-    ::setenv("DISPLAY", previousDisplay_->c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
 }
 
 struct XWindow::Connection {

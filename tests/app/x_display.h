@@ -4,8 +4,9 @@
 #include <sys/types.h>
 
 #include <memory>
-#include <optional>
 #include <string>
+
+#include "tests/support/scoped_environment.h"
 
 namespace app_testing {
 
@@ -20,7 +21,7 @@ class VirtualDisplay {
  private:
   pid_t pid_ = -1;
   std::string display_;
-  std::optional<std::string> previousDisplay_;
+  testing_support::ScopedEnvironment variable_{"DISPLAY"};
 };
 
 // A real top-level X window with a title, on the current DISPLAY.

@@ -202,6 +202,8 @@ TEST(Explode, BadTreesEndTheEntryWithoutOutput) {
     run.Decode();
     EXPECT_EQ(run.Output(), "");
     EXPECT_TRUE(run.host.messages.empty());
+    // The routine returns as usual; the entry's damage says why it ended.
+    EXPECT_STREQ(run.state.Damage, zip::texts::kBadImplodeTree);
   }
 }
 
@@ -216,6 +218,7 @@ TEST(Explode, RawLiteralsWithoutLiteralTree) {
   DecodeRun run({out.Finish()}, 6, 3);
   run.Decode();
   EXPECT_EQ(run.Output(), "abc");
+  EXPECT_EQ(run.state.Damage, nullptr);
 }
 
 TEST(BuildDecodeTable, ResultsAndLookupWidths) {
@@ -236,9 +239,8 @@ TEST(BuildDecodeTable, ResultsAndLookupWidths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.lengths));
     zip::TDecodeTable table;
-    int w = c.wIn;
-    EXPECT_EQ(zip::BuildDecodeTable(c.lengths, {.literals = 256}, table, w), c.result);
-    EXPECT_EQ(w, c.wOut);
+    EXPECT_EQ(zip::BuildDecodeTable(c.lengths, {.literals = 256}, c.wIn, table), c.result);
+    EXPECT_EQ(table.rootBits, c.wOut);
     EXPECT_EQ(table.Empty(), c.result == zip::brOverSubscribed);
   }
 }

@@ -85,5 +85,50 @@ TEST(Destination, HostileNamesStayInsideOrAreSkipped) {
   EXPECT_EQ(log.Only("info"), (std::vector<std::string>{"info 4 25"}));
 }
 
+// OnStartUnZip may give an entry another name; the name it gives must
+// still lead inside the destination, or the entry is skipped as one whose
+// own name leads outside, and nothing is written for it.
+TEST(Destination, ANameFromOnStartUnZipIsCheckedAgain) {
+  struct Case {
+    std::string renamedTo;  // relative to the destination, "\" separators; "" keeps the name
+    bool extracted;
+    std::string lands;  // relative to the scratch folder
+  } cases[] = {
+      {"", true, "dest/a.txt"},
+      {"sub\\..\\b.txt", true, "dest/b.txt"},
+      {"..\\escaped.txt", false, "escaped.txt"},
+      {"..\\dest-sibling\\c.txt", false, "dest-sibling/c.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renamedTo);
+    ScratchDir dir;
+    WriteFile(dir / "r.zip", BuildArchive({{.name = "a.txt", .content = "entry a"}}));
+    zip::TZipExtractor zip;
+    ConfigureLikeTheUpdater(zip);
+    EventLog log(zip);
+    auto logStart = zip.OnStartUnZip;
+    zip.OnStartUnZip = [&](zip::TZipExtractor* sender, int32_t i, std::string& fname, bool& skip) {
+      logStart(sender, i, fname, skip);
+      if (!c.renamedTo.empty()) fname = platform::ExtractFilePath(fname) + c.renamedTo;
+    };
+    zip::TEntryFailure failure = zip::efNone;
+    auto logSkip = zip.OnSkippingFile;
+    zip.OnSkippingFile = [&](zip::TZipExtractor* sender, zip::TSkipReason reason, const std::string& name,
+                             int32_t i, bool& retry) {
+      failure = sender->EntryFailure;
+      logSkip(sender, reason, name, i, retry);
+    };
+    EXPECT_EQ(Extract(zip, dir / "r.zip", dir / "dest"), c.extracted ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(dir / c.lands), c.extracted);
+    if (c.extracted) {
+      EXPECT_EQ(ReadFile(dir / c.lands), "entry a");
+      EXPECT_TRUE(log.Only("skip").empty());
+    } else {
+      EXPECT_EQ(log.Only("skip"), std::vector<std::string>{"skip srCreateError a.txt 0"});
+      EXPECT_EQ(failure, zip::efOutsideDestination);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace extract_test

@@ -100,6 +100,8 @@ TEST(Events, EachFailedEntryKeepsWhyItFailed) {
                                {.name = "blocked.txt", .content = "a folder is in the way"},
                                {.name = "cut.txt", .content = SampleText(5000), .method = 8,
                                 .data = Deflate(SampleText(5000)).substr(0, 40)},
+                               {.name = "badtree.bin", .content = "imploded", .method = 6,
+                                .data = std::string("\x03\xF5", 2)},
                                {.name = "fine.txt", .content = "fine"},
                            }));
   fs::create_directories(dir / "out/blocked.txt");
@@ -127,6 +129,7 @@ TEST(Events, EachFailedEntryKeepsWhyItFailed) {
                           "4 " + std::to_string(zip::efOutsideDestination) + " ",
                           "5 " + std::to_string(zip::efCannotCreate) + " Is a directory",
                           "6 " + std::to_string(zip::efDamagedData) + " Compressed data end before the stream does",
+                          "7 " + std::to_string(zip::efDamagedData) + " Damaged compressed data: a bad Implode tree",
                       }));
   EXPECT_EQ(ReadFile(dir / "out/fine.txt"), "fine");
 }

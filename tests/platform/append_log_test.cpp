@@ -12,6 +12,7 @@
 
 #include "platform/append_log.h"
 #include "platform/paths.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -83,18 +84,14 @@ TEST(AppendLog, ALogThatCannotBeWrittenOnlySaysSo) {
 }
 
 TEST(AppendLog, LocalTimeWithItsOffset) {
-  const char* saved = std::getenv("TZ");
-  std::string previous = saved != nullptr ? saved : "";
-  ::setenv("TZ", "Asia/Shanghai", 1);
-  ::tzset();
-  EXPECT_EQ(platform::LocalTimestamp(1765777501), "2025-12-15T13:45:01+08:00");
-  ::setenv("TZ", "America/St_Johns", 1);  // half an hour, west of UTC
-  ::tzset();
-  EXPECT_EQ(platform::LocalTimestamp(1765777501), "2025-12-15T02:15:01-03:30");
-  if (saved != nullptr)
-    ::setenv("TZ", previous.c_str(), 1);
-  else
-    ::unsetenv("TZ");
+  {
+    testing_support::ScopedEnvironment zone("TZ", "Asia/Shanghai");
+    ::tzset();
+    EXPECT_EQ(platform::LocalTimestamp(1765777501), "2025-12-15T13:45:01+08:00");
+    zone.Set("America/St_Johns");  // half an hour, west of UTC
+    ::tzset();
+    EXPECT_EQ(platform::LocalTimestamp(1765777501), "2025-12-15T02:15:01-03:30");
+  }
   ::tzset();
 }
 

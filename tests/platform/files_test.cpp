@@ -8,18 +8,14 @@
 #include "platform/stream.h"
 #include "platform/string_list.h"
 #include "tests/support/expect_throw.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace platform;
+using testing_support::ModeOf;
 using testing_support::ScratchDir;
 
 namespace {
-
-mode_t ModeOf(const std::string& osPath) {
-  struct stat info {};
-  ::stat(osPath.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 TEST(FileStream, CreateReplacesTheDirectoryEntryButNotAReadOnlyFile) {
   ScratchDir dir;
@@ -54,14 +50,14 @@ TEST(Attributes, UnixPermissionsKeepExecuteButNotSetuid) {
   testing_support::WriteFile(dir / "tool", "#!/bin/sh\n");
   std::string name = dir.Internal() + "\\tool";
   ASSERT_TRUE(FileSetAttr(name, (0104755u << 16) | faArchive));
-  EXPECT_EQ(ModeOf(dir / "tool"), 0755u);
+  EXPECT_EQ(ModeOf(dir / "tool"), 0755);
   ASSERT_TRUE(FileSetAttr(name, (0100644u << 16) | faArchive | faReadOnly));
-  EXPECT_EQ(ModeOf(dir / "tool"), 0444u);
+  EXPECT_EQ(ModeOf(dir / "tool"), 0444);
   // Bare permission bits, without the file type, count as well.
   ASSERT_TRUE(FileSetAttr(name, (0755u << 16) | faArchive));
-  EXPECT_EQ(ModeOf(dir / "tool"), 0755u);
+  EXPECT_EQ(ModeOf(dir / "tool"), 0755);
   ASSERT_TRUE(FileSetAttr(name, (0600u << 16) | faArchive));
-  EXPECT_EQ(ModeOf(dir / "tool"), 0600u);
+  EXPECT_EQ(ModeOf(dir / "tool"), 0600);
 }
 
 // Sets the umask for a test and restores it.
@@ -84,7 +80,7 @@ TEST(Attributes, ThroughAHandleUnderTheUmaskOrFromTheReplacedFile) {
     uint32_t attributes;
     int kept;
     mode_t own;
-    mode_t expected;
+    int expected;
   };
   const Case cases[] = {
       {(0100777u << 16) | faArchive, -1, 0644, 0750},
@@ -117,8 +113,8 @@ TEST(Attributes, NeverThroughASymbolicLink) {
   ASSERT_EQ(::symlink("folder", (dir / "folder-link").c_str()), 0);
   EXPECT_FALSE(FileSetAttr(dir.Internal() + "\\file-link", (0100777u << 16) | faArchive));
   EXPECT_FALSE(FileSetAttr(dir.Internal() + "\\folder-link", (040777u << 16) | faDirectory));
-  EXPECT_EQ(ModeOf(dir / "target"), 0640u);
-  EXPECT_EQ(ModeOf(dir / "folder"), 0750u);
+  EXPECT_EQ(ModeOf(dir / "target"), 0640);
+  EXPECT_EQ(ModeOf(dir / "folder"), 0750);
   EXPECT_EQ(FilePermissions(dir.Internal() + "\\target"), 0640);
   for (const char* other : {"file-link", "folder", "missing"})
     EXPECT_EQ(FilePermissions(dir.Internal() + "\\" + other), -1) << other;
@@ -133,7 +129,7 @@ TEST(Files, UniqueFilesBesideOthers) {
   EXPECT_NE(first, second);
   EXPECT_EQ(ExtractFilePath(first), dir.Internal() + "\\");
   EXPECT_EQ(FileGetAttr(first), static_cast<int64_t>(faArchive));
-  EXPECT_EQ(ModeOf(ToOsPath(first)), 0644u);
+  EXPECT_EQ(ModeOf(ToOsPath(first)), 0644);
   EXPECT_THROW(CreateUniqueFile(dir.Internal() + "\\missing\\"), EFCreateError);
   testing_support::WriteFile(dir / "old", "old");
   ASSERT_TRUE(RenameFile(first, dir.Internal() + "\\old"));

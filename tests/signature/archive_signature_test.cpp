@@ -1,7 +1,7 @@
 // The signature check of update archives against real keys and signatures
 // made by the minisign tool: a good signature passes with its time, and
 // every way a signature or key can be wrong is refused with its own reason.
-#include "app/archive_signature.h"
+#include "app/signature/archive_signature.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/signature_reasons.h"
+#include "app/signature/signature_reasons.h"
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "tests/support/minisign_tool.h"

@@ -68,16 +68,9 @@ Groups GroupByDestination(const zip::TZipExtractor& zip, const std::vector<int32
     }
     paths.emplace_back(i, std::move(path));
   }
-  for (const auto& [i, path] : paths) {
-    std::string level = path;
-    while (level.size() > rules.fullDestDir.size()) {
-      auto found = files.find(level);
-      if (found != files.end()) groups.Join(i, found->second);
-      std::string parent = platform::ExcludeTrailingBackslash(platform::ExtractFilePath(level));
-      if (parent == level) break;
-      level = parent;
-    }
-  }
+  for (const auto& [i, path] : paths)
+    for (const std::string& level : platform::FolderLevels(path, rules.fullDestDir.size()))
+      if (auto found = files.find(level); found != files.end()) groups.Join(i, found->second);
   return groups;
 }
 

@@ -1,4 +1,5 @@
-// Small numeric, text, date and file helpers of the engine.
+// Small numeric, text and file helpers of the engine. (DOS date-times are
+// the platform's: platform/date_time.h.)
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,6 @@ int PercentOf(int64_t part, int64_t whole);
 void SlashToBackslash(std::string& text);
 std::string RightStr(std::string_view text, int n);
 std::string LeftStr(std::string_view text, int n);
-
-// A DOS date-time brought into range (hours 0-23 ... year 1980-2099).
-uint32_t FixDosDateTime(uint32_t value);
 
 // Creates every missing level of an internal path; a trailing "\" is
 // ignored, paths of 2 characters or fewer are left alone, failures of the

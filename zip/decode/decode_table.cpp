@@ -36,15 +36,16 @@ uint32_t Reversed(uint32_t code, int bits) {
 }
 
 TDecodeEntry EntryFor(int symbol, int bits, const TCodeValues& values) {
-  if (symbol < values.literals) return {kLiteralEntry, static_cast<uint8_t>(bits), static_cast<uint16_t>(symbol)};
+  if (symbol < values.literals)
+    return {.op = kLiteralEntry, .bits = static_cast<uint8_t>(bits), .value = static_cast<uint16_t>(symbol)};
   auto index = static_cast<size_t>(symbol - values.literals);
-  return {values.extras[index], static_cast<uint8_t>(bits), values.bases[index]};
+  return {.op = values.extras[index], .bits = static_cast<uint8_t>(bits), .value = values.bases[index]};
 }
 
 std::unique_ptr<TDecodeEntry[]> InvalidBlock(int bits) {
   auto size = static_cast<size_t>(1) << bits;
   std::unique_ptr<TDecodeEntry[]> block(new TDecodeEntry[size]);
-  std::fill_n(block.get(), size, TDecodeEntry{kInvalidEntry, 0, 0});
+  std::fill_n(block.get(), size, TDecodeEntry{.op = kInvalidEntry, .bits = 0, .value = 0});
   return block;
 }
 
@@ -70,12 +71,13 @@ std::vector<uint32_t> CanonicalCodes(const TCodeSet& set, std::span<const uint8_
 }
 
 /*
- * Codes longer than w share a first-level slot with every code that has
- * the same first w bits.  They are neighbours in canonical order, and the
- * last of them is the longest, which sizes their sub-table.
+ * Codes longer than the table's root bits (w) share a first-level slot
+ * with every code that has the same first w bits.  They are neighbours in
+ * canonical order, and the last of them is the longest, which sizes their
+ * sub-table.
  */
-void FillTable(const TCodeSet& set, std::span<const uint8_t> lengths, const TCodeValues& values, TDecodeTable& table,
-               int w) {
+void FillTable(const TCodeSet& set, std::span<const uint8_t> lengths, const TCodeValues& values, TDecodeTable& table) {
+  const int w = table.rootBits;
   const std::vector<uint32_t> codes = CanonicalCodes(set, lengths);
   auto lengthAt = [&](size_t i) { return static_cast<int>(lengths[static_cast<size_t>(set.order[i])]); };
   auto prefixAt = [&](size_t i) { return codes[i] >> (lengthAt(i) - w); };
@@ -96,8 +98,9 @@ void FillTable(const TCodeSet& set, std::span<const uint8_t> lengths, const TCod
       subBits = lengthAt(last) - w;
       subBlock = table.blocks.size();
       table.blocks.push_back(InvalidBlock(subBits));
-      root[Reversed(prefix, w)] = {static_cast<uint8_t>(kLiteralEntry + subBits), static_cast<uint8_t>(w),
-                                   static_cast<uint16_t>(subBlock)};
+      root[Reversed(prefix, w)] = {.op = static_cast<uint8_t>(kLiteralEntry + subBits),
+                                   .bits = static_cast<uint8_t>(w),
+                                   .value = static_cast<uint16_t>(subBlock)};
     }
     int rest = len - w;
     Spread(table.blocks[subBlock].get(), subBits, Reversed(codes[i] & ((1u << rest) - 1), rest), rest,
@@ -114,8 +117,9 @@ void FillTable(const TCodeSet& set, std::span<const uint8_t> lengths, const TCod
  * Implode transmits Shannon-Fano codes, which are the complements of these
  * canonical codes; the decoder indexes the tables with complemented bits.
  */
-TBuildResult BuildDecodeTable(std::span<const uint8_t> lengths, const TCodeValues& values, TDecodeTable& table,
-                              int& w) {
+TBuildResult BuildDecodeTable(std::span<const uint8_t> lengths, const TCodeValues& values, int rootBits,
+                              TDecodeTable& table) {
+  table = TDecodeTable{.blocks = {}, .rootBits = rootBits};
   for (uint8_t len : lengths)
     if (len > kMaxCodeLength) return brOverSubscribed;
   TCodeSet set = SortCodes(lengths);
@@ -123,17 +127,15 @@ TBuildResult BuildDecodeTable(std::span<const uint8_t> lengths, const TCodeValue
   int left = 1;
   for (int len = 1; len <= kMaxCodeLength; ++len)
     if ((left = 2 * left - set.count[len]) < 0) return brOverSubscribed;
-  w = std::clamp(w, set.shortest, set.longest);
+  table.rootBits = std::clamp(rootBits, set.shortest, set.longest);
   try {
-    FillTable(set, lengths, values, table, w);
+    FillTable(set, lengths, values, table);
   } catch (const std::bad_alloc&) {
-    FreeDecodeTable(table);
+    table.blocks.clear();
     return brOutOfMemory;
   }
   bool singleShortCode = set.order.size() == 1 && set.longest == 1;
   return left > 0 && !singleShortCode ? brIncomplete : brComplete;
 }
-
-void FreeDecodeTable(TDecodeTable& table) { table.blocks.clear(); }
 
 }  // namespace zip

@@ -12,28 +12,32 @@ namespace zip {
 
 constexpr int kMaxCodeLength = 16;
 
-// One slot of a table.
-struct TDecodeEntry {
-  uint8_t e;   // 16: v is a literal; 0 to 15: v is a base and e the extra bits;
-               // 16 + k: v links to a sub-table indexed by k more bits; 99: no code
-  uint8_t b;   // bits this slot consumes
-  uint16_t v;  // literal, base, or index of the sub-table's block
-};
-
 constexpr uint8_t kLiteralEntry = 16;
 constexpr uint8_t kInvalidEntry = 99;
 
-// A first-level block (blocks[0]) and its sub-table blocks.
+// One slot of a table.
+struct TDecodeEntry {
+  uint8_t op;      // kLiteralEntry: value is a literal; 0 to 15: value is a base
+                   // and op the extra bits that follow; kLiteralEntry + k: value
+                   // links to a sub-table indexed by k more bits; kInvalidEntry:
+                   // no code of the set leads here
+  uint8_t bits;    // the bits this slot consumes
+  uint16_t value;  // the literal, the base, or the index of the sub-table's block
+};
+
+// A first-level block (blocks[0]), indexed by rootBits bits, and the
+// sub-table blocks behind it. Its blocks go with it.
 struct TDecodeTable {
   std::vector<std::unique_ptr<TDecodeEntry[]>> blocks;
+  int rootBits = 0;
   bool Empty() const { return blocks.empty(); }
 };
 
 enum TBuildResult : int {
   brComplete = 0,
-  brIncomplete = 1,      // a table was built and must be released
-  brOverSubscribed = 2,  // nothing to release
-  brOutOfMemory = 3,     // nothing to release
+  brIncomplete = 1,      // a table was built for a code that is not complete
+  brOverSubscribed = 2,  // no table
+  brOutOfMemory = 3,     // no table
 };
 
 // What the codes at or above `literals` decode to (the codes below are
@@ -44,15 +48,12 @@ struct TCodeValues {
   std::span<const uint8_t> extras{};
 };
 
-// Builds the table for the code lengths (0: no code, 1 to 16). w comes in
-// as the wanted first-level width and goes out as the width used: raised
-// to the shortest length, lowered to the longest. A single code of length 1
-// counts as complete. An allocation failure releases what was built and
-// answers brOutOfMemory; the caller reports it.
-TBuildResult BuildDecodeTable(std::span<const uint8_t> lengths, const TCodeValues& values, TDecodeTable& table,
-                              int& w);
-
-// Releases every block of the table.
-void FreeDecodeTable(TDecodeTable& table);
+// Builds the table for the code lengths (0: no code, 1 to 16), replacing
+// what the table held. rootBits is the wanted first-level width; the table's
+// own is raised to the shortest length and lowered to the longest. A single
+// code of length 1 counts as complete. An allocation failure leaves the
+// table empty and answers brOutOfMemory; the caller reports it.
+TBuildResult BuildDecodeTable(std::span<const uint8_t> lengths, const TCodeValues& values, int rootBits,
+                              TDecodeTable& table);
 
 }  // namespace zip

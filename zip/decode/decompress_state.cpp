@@ -57,6 +57,7 @@ void TDecompressState::ResetForEntry() {
   InCount = 0;
   BitBuf = 0;
   BitCount = 0;
+  Damage = nullptr;
   EndOfData = 0;
   OutPtr = OutBuf;
   OutCount = 0;

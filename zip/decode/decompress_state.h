@@ -149,6 +149,10 @@ class TDecompressState {
   // Where ReadByte puts bytes whose value a caller may not look at (NeedBits,
   // the refill trigger of Deflate): keeps its last value at the end of data.
   uint8_t ByteSlot = 0;
+  // Why a routine that returned as usual ended the entry's data early (a
+  // bad Implode tree, a code no tree gives): the driver's verdict names it.
+  // Null while nothing was found wrong; set back for every entry.
+  const char* Damage = nullptr;
 
   // Makes the decoder that inflates deflated entries in place of zlib;
   // nullptr (zlib) unless the run's owner gives one.

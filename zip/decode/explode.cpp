@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "zip/decode/decode_table.h"
+#include "zip/decode/decompress_state.h"
 #include "zip/decode/sliding_window.h"
 #include "zip/errors.h"
 #include "zip/records/record_layouts.h"
@@ -38,25 +39,27 @@ struct TImplodeValues {
   }
 };
 
-// The state of one imploded entry: its own bit buffer over ReadByte, the
-// window and the tables.
+// The window is all of WorkArea that Explode uses; the tables live on the
+// heap.
+static_assert(kWindowSize <= kWorkAreaSize, "Explode's window must fit in WorkArea");
+
+// The state of one imploded entry: the window and the tables. Bits come
+// through the core's bit reader (its bit buffer, NeedBits and DumpBits),
+// byte by byte from ReadByte.
 struct TExploder {
   TDecompressState& state;
   TSlidingWindow window;
-  uint32_t bitBuf = 0;
-  uint16_t bitCount = 0;
-  TDecodeTable literals{}, lengths{}, distances{};
-  int literalWidth = kLiteralWidth, lengthWidth = kLengthWidth, distanceWidth = kDistanceWidth;
+  TDecodeTable literals, lengths, distances;
 
   uint32_t Bits(int n) {
-    state.NeedBits(n, bitBuf, bitCount);
-    uint32_t value = bitBuf & ((1u << n) - 1);
-    TDecompressState::DumpBits(n, bitBuf, bitCount);
+    state.NeedBits(n, state.BitBuf, state.BitCount);
+    uint32_t value = state.BitBuf & ((1u << n) - 1);
+    TDecompressState::DumpBits(n, state.BitBuf, state.BitCount);
     return value;
   }
-  bool Decode(const TDecodeTable& table, int width, TDecodeEntry& entry);
+  bool Decode(const TDecodeTable& table, TDecodeEntry& entry);
   bool ReadTree(int n, std::array<uint8_t, kLiteralCodes>& lengthsOut);
-  bool BuildTree(int n, const TCodeValues& values, TDecodeTable& table, int& width);
+  bool BuildTree(int n, const TCodeValues& values, int rootBits, TDecodeTable& table);
   void Run(bool literalTree, int distanceLowBits);
 };
 
@@ -83,33 +86,42 @@ bool TExploder::ReadTree(int n, std::array<uint8_t, kLiteralCodes>& lengthsOut) 
 }
 
 // Reads and builds one tree; false when it is bad, incomplete, impossible
-// or when memory ran out (which the user is told about).
-bool TExploder::BuildTree(int n, const TCodeValues& values, TDecodeTable& table, int& width) {
+// (the entry's damage then names it) or when memory ran out (which the user
+// is told about).
+bool TExploder::BuildTree(int n, const TCodeValues& values, int rootBits, TDecodeTable& table) {
   std::array<uint8_t, kLiteralCodes> codeLengths{};
-  if (!ReadTree(n, codeLengths)) return false;
-  TBuildResult result = BuildDecodeTable({codeLengths.data(), static_cast<size_t>(n)}, values, table, width);
+  if (!ReadTree(n, codeLengths)) {
+    state.Damage = texts::kBadImplodeTree;
+    return false;
+  }
+  TBuildResult result = BuildDecodeTable({codeLengths.data(), static_cast<size_t>(n)}, values, rootBits, table);
   if (result == brOutOfMemory)
     state.Host().ShowEngineMessage(kMsgInflateOutOfMemory, texts::kInflateOutOfMemory, texts::kError, 0);
+  else if (result != brComplete)
+    state.Damage = texts::kBadImplodeTree;
   return result == brComplete;
 }
 
 /*
  * Bits are read least significant first, and Implode's codes are the
  * complements of canonical codes, so the tables are indexed with the
- * complemented bits.  A slot of 99 means no code leads there.
+ * complemented bits.  False for a code that no tree gives (a slot of
+ * kInvalidEntry, or a lookup in a table without codes).
  */
-bool TExploder::Decode(const TDecodeTable& table, int width, TDecodeEntry& entry) {
+bool TExploder::Decode(const TDecodeTable& table, TDecodeEntry& entry) {
   if (table.Empty()) return false;
-  state.NeedBits(width, bitBuf, bitCount);
-  entry = table.blocks[0][~bitBuf & ((1u << width) - 1)];
-  while (entry.e > kLiteralEntry) {
-    if (entry.e == kInvalidEntry) return false;
-    TDecompressState::DumpBits(entry.b, bitBuf, bitCount);
-    int bits = entry.e - kLiteralEntry;
-    state.NeedBits(bits, bitBuf, bitCount);
-    entry = table.blocks[entry.v][~bitBuf & ((1u << bits) - 1)];
+  uint32_t& bitBuf = state.BitBuf;
+  uint16_t& bitCount = state.BitCount;
+  state.NeedBits(table.rootBits, bitBuf, bitCount);
+  entry = table.blocks[0][~bitBuf & ((1u << table.rootBits) - 1)];
+  while (entry.op > kLiteralEntry) {
+    if (entry.op == kInvalidEntry) return false;
+    TDecompressState::DumpBits(entry.bits, bitBuf, bitCount);
+    int subBits = entry.op - kLiteralEntry;
+    state.NeedBits(subBits, bitBuf, bitCount);
+    entry = table.blocks[entry.value][~bitBuf & ((1u << subBits) - 1)];
   }
-  TDecompressState::DumpBits(entry.b, bitBuf, bitCount);
+  TDecompressState::DumpBits(entry.bits, bitBuf, bitCount);
   return true;
 }
 
@@ -118,17 +130,24 @@ bool TExploder::Decode(const TDecodeTable& table, int width, TDecodeEntry& entry
  * the literal tree, or 8 raw bits without one), a 0 bit a match: the low
  * distance bits raw, the high ones from the distance tree, then the length
  * from the length tree (code 63 adds 8 more bits).  The loop runs while the
- * budget (the low 32 bits of the entry's size) lasts; an invalid code ends
- * it at once and the bytes since the last window copy are not written.
+ * budget (the low 32 bits of the entry's size) lasts.  An invalid code
+ * ends it at once, the bytes since the last window copy unwritten: the
+ * routine returns as usual, with the entry's damage naming the code, and
+ * the driver's verdict rejects the entry.
  */
 void TExploder::Run(bool literalTree, int distanceLowBits) {
   auto budget = static_cast<int32_t>(static_cast<uint32_t>(state.TargetSize));
   TDecodeEntry entry{};
+  auto decoded = [this, &entry](const TDecodeTable& table) {
+    if (Decode(table, entry)) return true;
+    state.Damage = texts::kInvalidImplodeCode;
+    return false;
+  };
   while (budget > 0) {
     if (Bits(1) == 1) {
       if (literalTree) {
-        if (!Decode(literals, literalWidth, entry)) return;
-        window.Put(static_cast<uint8_t>(entry.v));
+        if (!decoded(literals)) return;
+        window.Put(static_cast<uint8_t>(entry.value));
       } else {
         window.Put(static_cast<uint8_t>(Bits(8)));
       }
@@ -136,11 +155,11 @@ void TExploder::Run(bool literalTree, int distanceLowBits) {
       continue;
     }
     uint32_t low = Bits(distanceLowBits);
-    if (!Decode(distances, distanceWidth, entry)) return;
-    auto distance = static_cast<int32_t>(entry.v + low);
-    if (!Decode(lengths, lengthWidth, entry)) return;
-    int32_t length = entry.v;
-    if (entry.e != 0) length += static_cast<int32_t>(Bits(entry.e));
+    if (!decoded(distances)) return;
+    auto distance = static_cast<int32_t>(entry.value + low);
+    if (!decoded(lengths)) return;
+    int32_t length = entry.value;
+    if (entry.op != 0) length += static_cast<int32_t>(Bits(entry.op));
     budget -= length;
     window.CopyMatch(distance, length);
   }
@@ -155,27 +174,24 @@ void TExploder::Run(bool literalTree, int distanceLowBits) {
  * distances, sent in that order before the data.  With a literal tree the
  * shortest match is 3, without one 2.  A tree that is bad, over-subscribed
  * or incomplete (a single code of length 1 excepted) ends the entry before
- * any output; the CRC verdict then rejects it.  The tables live on the heap
- * and are released on every path by their owners.
+ * any output, with the entry's damage naming it; the CRC verdict then
+ * rejects it.  The tables live on the heap and go with the exploder.
  */
 void Explode(TDecompressState& state) {
   const uint16_t flags = state.Host().WorkEntry().Flags;
   const bool literalTree = (flags & layout::flags::kExplodeOption2) != 0;
   const int distanceLowBits = (flags & layout::flags::kExplodeOption1) != 0 ? 7 : 6;
-  TExploder implode{state, TSlidingWindow(state, kWindowSize)};
-  if (state.CompressedLeft > kWideDistanceFrom) implode.distanceWidth = kWideDistanceWidth;
+  const int distanceWidth = state.CompressedLeft > kWideDistanceFrom ? kWideDistanceWidth : kDistanceWidth;
+  TExploder implode{state, TSlidingWindow(state, kWindowSize), {}, {}, {}};
   const TImplodeValues values(literalTree ? 3 : 2, distanceLowBits);
 
-  bool trees = (!literalTree || implode.BuildTree(kLiteralCodes, {.literals = kLiteralCodes}, implode.literals,
-                                                  implode.literalWidth)) &&
-               implode.BuildTree(kLengthCodes, {0, values.lengthBases, values.lengthExtras}, implode.lengths,
-                                 implode.lengthWidth) &&
-               implode.BuildTree(kDistanceCodes, {0, values.distanceBases, values.distanceExtras},
-                                 implode.distances, implode.distanceWidth);
+  bool trees = (!literalTree ||
+                implode.BuildTree(kLiteralCodes, {.literals = kLiteralCodes}, kLiteralWidth, implode.literals)) &&
+               implode.BuildTree(kLengthCodes, {0, values.lengthBases, values.lengthExtras}, kLengthWidth,
+                                 implode.lengths) &&
+               implode.BuildTree(kDistanceCodes, {0, values.distanceBases, values.distanceExtras}, distanceWidth,
+                                 implode.distances);
   if (trees) implode.Run(literalTree, distanceLowBits);
-  FreeDecodeTable(implode.literals);
-  FreeDecodeTable(implode.lengths);
-  FreeDecodeTable(implode.distances);
   state.FlushOutput();
 }
 

@@ -27,6 +27,9 @@ constexpr std::array<uint8_t, kFollowerRowSize> kFollowerIndexBits = [] {
   return bits;
 }();
 
+// WorkArea holds the window, then the follower sets (256 rows).
+static_assert(kWindowSize + 256 * kFollowerRowSize <= kWorkAreaSize, "Unreduce's window and followers must fit in WorkArea");
+
 enum class TRunState { Literal, Escaped, LongLength, Distance };
 
 struct TUnreducer {

@@ -26,6 +26,8 @@ constexpr int16_t kMarked = INT16_MIN;    // top bit of a prefix, used by Partia
  * from its end towards its start.  The prefixes are read and written through
  * memcpy, as WorkArea is a plain byte buffer.
  */
+static_assert(2 * kTableCodes + kTableCodes + kStackSize <= kWorkAreaSize, "Unshrink's tables must fit in WorkArea");
+
 class TShrinkTables {
  public:
   explicit TShrinkTables(uint8_t* workArea)

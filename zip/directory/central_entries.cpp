@@ -36,112 +36,144 @@ bool TZipExtractor::MoreCentralHeaders(uint64_t read, platform::TStream& stream,
   return how.end && stream.Position() < *how.end && CentralHeaderAt(stream, stream.Position());
 }
 
-void TZipExtractor::ReadEntries(platform::TStream*& stream, const CentralReading& given) {
+// The walk over the central headers: how far it got, and what the last
+// header left behind that the next one may have to undo.
+struct TZipExtractor::CentralWalk {
+  CentralWalk(const CentralReading& given, platform::TStream*& from, bool withComments)
+      : how(given), stream(from), loadComments(withComments) {}
+
+  CentralReading how;
+  platform::TStream*& stream;
   // Comments are loaded during the read when they may not be reachable
   // later: on another part, or in the directory file (whose offsets the
   // archive does not share).
-  const bool loadComments = stream != archiveFile_.get() || endRecord_->ThisDisk() > 0;
-
-  CentralReading how = given;
-  uint64_t i = 0;
-  uint16_t pending = 0;  // extra length the previous entry declared
-  TZipHeaderInfo* previous = nullptr;
+  bool loadComments;
+  uint64_t read = 0;                       // central headers taken so far
+  uint16_t pending = 0;                    // extra length the previous entry declared
+  TZipHeaderInfo* previous = nullptr;      // the entry that declared it
   std::set<const TZipHeaderInfo*> merged;  // scanned entries that took central data
-  auto restart = [&] {
-    i = 0;
+
+  // After a rebuild from the local headers: from the start again, over the
+  // archive, the rebuild having counted the entries itself.
+  void Restart(platform::TStream* archive) {
+    read = 0;
     pending = 0;
     previous = nullptr;
     merged.clear();
-    stream = archiveFile_.get();
-    how.end.reset();  // the rebuild counted the entries itself
+    stream = archive;
+    how.end.reset();
     how.countKnown = true;
-  };
+  }
+};
 
-  while (MoreCentralHeaders(i, *stream, how)) {
+void TZipExtractor::ReadEntries(platform::TStream*& stream, const CentralReading& how) {
+  CentralWalk walk(how, stream, stream != archiveFile_.get() || endRecord_->ThisDisk() > 0);
+  while (MoreCentralHeaders(walk.read, *walk.stream, walk.how)) {
     if (DoProcessMessages) platform::PumpMessages();
     std::unique_ptr<TZipHeaderInfo> entry = NewEntry();
-    TZipHeaderInfo::NextPartCallback nextPart;
-    if (!Rebuilt && VolumeMode != vmSingle)
-      nextPart = [this](TZipHeaderInfo& e, platform::TStream*& s) { NextPart(e, s); };
-
-    bool read = entry->ReadCentral(stream, nextPart);
-    if (!read && pending > 0) {
-      // Some writers record an extra field length but write no extra field:
-      // the previous entry's step went too far by that length.
-      previous->CentralExtraLength = 0;
-      stream->Seek(-int64_t{pending}, platform::soFromCurrent);
-      read = entry->ReadCentral(stream, nextPart);
-    }
-    pending = 0;
-    previous = nullptr;
-
-    if (read && Rebuilt) {
-      // Merge the central data into the entry the scan found at the same
-      // place; the scanned local offset stays. Central data of places the
-      // scan did not find is dropped, and so is a second central header for
-      // a place: the first one names the entry there.
-      int32_t index = 0;
-      if (entries_->Find(entry.get(), index) && merged.insert(entries_->Entry(index)).second) {
-        TZipHeaderInfo* known = entries_->Entry(index);
-        const uint32_t scannedOffset = known->StoredLocalOffset;
-        known->Assign(*entry);
-        known->StoredLocalOffset = scannedOffset;
-      }
-      SkipExtraAndComment(*stream, *entry);
-      ++i;
-      continue;
-    }
-
-    if (read) {
-      if (how.shift != 0) entry->SetLocalOffset(entry->LocalOffset() + how.shift);
-      TZipHeaderInfo* added = entry.get();
-      try {
-        entries_->Add(added);
-        entry.release();  // the list owns it now
-      } catch (const platform::EListError&) {
-        // Two entries claim the same local header: trust the local headers.
-        entry.reset();
-        if (!how.mayRebuild) {
-          ResetArchive();
-          FailDirectoryRead(dfOverlappedEntries);
-        }
-        RebuildOrRecover(how);
-        if (!Rebuilt) return;  // read again where the directory really lies
-        restart();
-        continue;
-      }
-      if (loadComments && added->HasComment()) {
-        stream->Seek(added->CentralExtraLength, platform::soFromCurrent);
-        added->SetComment(added->DecodeComment(ReadText(*stream, added->CommentLength)));
-      } else {
-        SkipExtraAndComment(*stream, *added);
-      }
-      if (added->CentralExtraLength > 0) {
-        pending = added->CentralExtraLength;
-        previous = added;
-      }
-      ++i;
-      continue;
-    }
-
-    // The header could not be read.
-    if (Rebuilt) break;
-    // Past the entries the end record counts, the directory simply ends.
-    if (how.countKnown && i >= endRecord_->TotalEntries()) break;
-    // Only a single file can be rebuilt from its local headers.
-    if (VolumeMode != vmSingle) {
+    if (!ReadCentralHeader(walk, *entry)) {
       entry.reset();
-      ResetArchive();
-      FailDirectoryRead(dfBadCentralHeader);
+      if (!AfterUnreadableHeader(walk)) return;
+    } else if (Rebuilt) {
+      MergeIntoScanned(walk, *entry);
+    } else if (!AddCentralEntry(walk, std::move(entry))) {
+      return;
     }
-    if (!how.mayRebuild) {
-      ResetArchive();
-      FailMissingEntries(how.declared, i);
-    }
-    RebuildOrRecover(how);
-    if (!Rebuilt) return;
-    restart();
   }
+}
+
+/*
+ * Some writers record an extra field length but write no extra field: the
+ * previous entry's step then went too far by that length, and the header
+ * is read again where it really starts.
+ */
+bool TZipExtractor::ReadCentralHeader(CentralWalk& walk, TZipHeaderInfo& entry) {
+  TZipHeaderInfo::NextPartCallback nextPart;
+  if (!Rebuilt && VolumeMode != vmSingle)
+    nextPart = [this](TZipHeaderInfo& e, platform::TStream*& s) { NextPart(e, s); };
+  bool read = entry.ReadCentral(walk.stream, nextPart);
+  if (!read && walk.pending > 0) {
+    walk.previous->CentralExtraLength = 0;
+    walk.stream->Seek(-int64_t{walk.pending}, platform::soFromCurrent);
+    read = entry.ReadCentral(walk.stream, nextPart);
+  }
+  walk.pending = 0;
+  walk.previous = nullptr;
+  return read;
+}
+
+/*
+ * The central data go into the entry the scan found at the same place; the
+ * scanned local offset stays.  Central data of places the scan did not find
+ * are dropped, and so is a second central header for a place: the first
+ * one names the entry there.
+ */
+void TZipExtractor::MergeIntoScanned(CentralWalk& walk, TZipHeaderInfo& entry) {
+  int32_t index = 0;
+  if (entries_->Find(&entry, index) && walk.merged.insert(entries_->Entry(index)).second) {
+    TZipHeaderInfo* known = entries_->Entry(index);
+    const uint32_t scannedOffset = known->StoredLocalOffset;
+    known->Assign(entry);
+    known->StoredLocalOffset = scannedOffset;
+  }
+  SkipExtraAndComment(*walk.stream, entry);
+  ++walk.read;
+}
+
+bool TZipExtractor::AddCentralEntry(CentralWalk& walk, std::unique_ptr<TZipHeaderInfo> entry) {
+  if (walk.how.shift != 0) entry->SetLocalOffset(entry->LocalOffset() + walk.how.shift);
+  TZipHeaderInfo* added = entry.get();
+  try {
+    entries_->Add(added);
+    entry.release();  // the list owns it now
+  } catch (const platform::EListError&) {
+    // Two entries claim the same local header: trust the local headers.
+    entry.reset();
+    if (!walk.how.mayRebuild) {
+      ResetArchive();
+      FailDirectoryRead(dfOverlappedEntries);
+    }
+    return RestartAfterRebuild(walk);
+  }
+  if (walk.loadComments && added->HasComment()) {
+    walk.stream->Seek(added->CentralExtraLength, platform::soFromCurrent);
+    added->SetComment(added->DecodeComment(ReadText(*walk.stream, added->CommentLength)));
+  } else {
+    SkipExtraAndComment(*walk.stream, *added);
+  }
+  if (added->CentralExtraLength > 0) {
+    walk.pending = added->CentralExtraLength;
+    walk.previous = added;
+  }
+  ++walk.read;
+  return true;
+}
+
+/*
+ * In a rebuilt directory, or past the entries the end record counts, the
+ * directory simply ends at a header that cannot be read.  Only a single
+ * file can be rebuilt from its local headers, and only where the reading
+ * allows it; otherwise the read fails.
+ */
+bool TZipExtractor::AfterUnreadableHeader(CentralWalk& walk) {
+  if (Rebuilt) return false;
+  if (walk.how.countKnown && walk.read >= endRecord_->TotalEntries()) return false;
+  if (VolumeMode != vmSingle) {
+    ResetArchive();
+    FailDirectoryRead(dfBadCentralHeader);
+  }
+  if (!walk.how.mayRebuild) {
+    ResetArchive();
+    FailMissingEntries(walk.how.declared, walk.read);
+  }
+  return RestartAfterRebuild(walk);
+}
+
+bool TZipExtractor::RestartAfterRebuild(CentralWalk& walk) {
+  RebuildOrRecover(walk.how);
+  if (!Rebuilt) return false;
+  walk.Restart(archiveFile_.get());
+  return true;
 }
 
 void TZipExtractor::RebuildOrRecover(const CentralReading& how) {

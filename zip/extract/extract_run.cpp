@@ -24,9 +24,6 @@ namespace {
 
 constexpr size_t kSkipByReading = 1024;  // local name and extra field up to this are read over
 
-constexpr uint32_t kUnixTypeMask = 0170000;  // of the Unix mode in the high 16 bits
-constexpr uint32_t kUnixSymlink = 0120000;
-
 // The attributes an extracted file or directory gets. Only an entry made on
 // Unix carries permission bits in the high 16 bits; elsewhere they mean
 // nothing and are not passed on. A symbolic link is extracted as a file
@@ -34,10 +31,11 @@ constexpr uint32_t kUnixSymlink = 0120000;
 // to that file they would make it writable by everybody, so they are not
 // passed on either.
 uint32_t AttributesFor(const TZipHeaderInfo& entry) {
-  uint32_t unixMode = entry.ExternalAttributes >> 16;
-  if (layout::HostSystem(entry.VersionMadeBy) == layout::kHostUnix && (unixMode & kUnixTypeMask) != kUnixSymlink)
+  namespace unix_mode = layout::unix_mode;
+  if (layout::HostSystem(entry.VersionMadeBy) == layout::kHostUnix &&
+      !unix_mode::IsSymbolicLink(unix_mode::Of(entry.ExternalAttributes)))
     return entry.ExternalAttributes;
-  return entry.ExternalAttributes & 0xFFFF;
+  return entry.ExternalAttributes & ((1u << unix_mode::kShift) - 1);
 }
 
 }  // namespace
@@ -198,6 +196,13 @@ void TExtractRun::EntryStep(int32_t index) {
   bool skip = false;
   if (zip_.OnStartUnZip) zip_.OnStartUnZip(&zip_, index, fname, skip);
   if (skip) return;  // not counted, and it stays in the totals
+  // The handler may have given the entry another name: that one must stay
+  // inside the destination too.
+  if (fname != plan.path && !InsideDestination(rules, plan.destination, fname, false)) {
+    Fail(efOutsideDestination);
+    Skip(srCreateError, entry.Directory() + entry.FileName(), index);
+    return;
+  }
   if (TurnedAwayAsUnsupported(index)) return;
   std::string directory = platform::ExtractFilePath(fname);
   if (!platform::DirectoryExists(directory)) MakeDirectories(directory);
@@ -297,7 +302,10 @@ void TExtractRun::Verdict(int32_t index, const std::string& fname, const TOutput
     ++extracted_;
     return;
   }
-  if (decoded) Fail(state_->BytesWritten == static_cast<uint64_t>(entry.UncompressedSize()) ? efBadCrc : efWrongSize);
+  if (decoded && state_->Damage != nullptr)
+    Fail(efDamagedData, state_->Damage);
+  else if (decoded)
+    Fail(state_->BytesWritten == static_cast<uint64_t>(entry.UncompressedSize()) ? efBadCrc : efWrongSize);
   if (entry.Encrypted()) {
     // A wrong password can pass the header check by chance (1 in 256).
     Fail(efEncrypted);
@@ -438,7 +446,8 @@ std::unique_ptr<TLFNFileStream> TExtractRun::CreateOutput(const std::string& fna
  */
 std::unique_ptr<TLFNFileStream> TExtractRun::CreateReplacement(const std::string& fname, TOutputTarget& target) {
   target.keptPermissions = platform::FilePermissions(fname);
-  if (target.keptPermissions >= 0 && (target.keptPermissions & 0222) == 0 && !zip_.ReplaceReadOnly) {
+  if (target.keptPermissions >= 0 && (target.keptPermissions & layout::unix_mode::kWriteBits) == 0 &&
+      !zip_.ReplaceReadOnly) {
     createError_ = EACCES;
     return nullptr;
   }
@@ -487,7 +496,7 @@ void TExtractRun::FinishOutput(TLFNFileStream& out, const TOutputTarget& target)
   if (out.State() == TBufferState::Writing && !out.FlushBuffer()) throw ECantWriteUCF(texts::kCantWriteUCF);
   // A date the file system cannot hold leaves the extraction time; the data
   // are complete, so this is no entry failure.
-  platform::FileSetDate(out.Handle(), FixDosDateTime(zip_.WorkEntry().FileDateTime));
+  platform::FileSetDate(out.Handle(), platform::FixDosDateTime(zip_.WorkEntry().FileDateTime));
   // Likewise a file system without permission bits keeps its own.
   if (zip_.RetainAttributes) platform::FileSetAttr(out.Handle(), AttributesFor(zip_.WorkEntry()), target.keptPermissions);
 }

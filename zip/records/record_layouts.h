@@ -149,6 +149,23 @@ inline constexpr uint16_t kStrongEncryption = 0x0040;  // PKWARE's, with kEncryp
 inline constexpr uint16_t kUtf8Names = 0x0800;  // name (and comment) in UTF-8
 }  // namespace flags
 
+// The Unix mode an entry made on Unix keeps in the high 16 bits of its
+// external attributes, laid out as stat's st_mode: the file type, then the
+// permission bits.
+namespace unix_mode {
+inline constexpr uint32_t kTypeMask = 0170000;      // S_IFMT
+inline constexpr uint32_t kSymbolicLink = 0120000;  // S_IFLNK
+inline constexpr uint32_t kRegularFile = 0100000;   // S_IFREG
+inline constexpr uint32_t kDirectory = 0040000;     // S_IFDIR
+inline constexpr uint32_t kPermissionBits = 0777;
+inline constexpr uint32_t kWriteBits = 0222;
+inline constexpr int kShift = 16;  // the mode's place in the external attributes
+
+// The mode in an entry's external attributes (0 when it carries none).
+inline constexpr uint32_t Of(uint32_t externalAttributes) { return externalAttributes >> kShift; }
+inline constexpr bool IsSymbolicLink(uint32_t mode) { return (mode & kTypeMask) == kSymbolicLink; }
+}  // namespace unix_mode
+
 // Compression methods, by the number in an entry's method field. Tokenize
 // was never used by any archiver; methods above Deflate are not decoded.
 enum TCompressionMethod : uint16_t {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "zip/containers/utilities.h"
 #include "zip/decode/crc32.h"
@@ -199,7 +200,7 @@ void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& n
   Flags = fields.U16At(central::kFlags);
   CompressionMethod = fields.U16At(central::kMethod);
   StoredFileDateTime = fields.U32At(central::kDateTime);
-  FileDateTime = FixDosDateTime(StoredFileDateTime);
+  FileDateTime = platform::FixDosDateTime(StoredFileDateTime);
   Crc32 = fields.U32At(central::kCrc32);
   StoredCompressedSize = fields.U32At(central::kCompressedSize);
   StoredUncompressedSize = fields.U32At(central::kUncompressedSize);
@@ -224,7 +225,7 @@ void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& nam
   Flags = fields.U16At(local::kFlags);
   CompressionMethod = fields.U16At(local::kMethod);
   StoredFileDateTime = fields.U32At(local::kDateTime);
-  FileDateTime = FixDosDateTime(StoredFileDateTime);
+  FileDateTime = platform::FixDosDateTime(StoredFileDateTime);
   Crc32 = fields.U32At(local::kCrc32);
   StoredCompressedSize = fields.U32At(local::kCompressedSize);
   StoredUncompressedSize = fields.U32At(local::kUncompressedSize);

@@ -1,9 +1,0 @@
-#include "app/texts.h"
-
-namespace app::texts {
-
-std::string TransferStatus(int number, int total) {
-  return kStatusTransferBefore + std::to_string(number) + "/" + std::to_string(total) + kStatusTransferAfter;
-}
-
-}  // namespace app::texts
