@@ -121,8 +121,8 @@ class TRunInstallation::ArchiveRun {
   ArchiveRun(TRunInstallation& owner, TInstallJournal& journal, std::string name)
       : owner_(owner), extractor_(owner.extractor_), journal_(journal), name_(std::move(name)), saved_(extractor_) {}
 
-  std::vector<InstallFailure> Extract(bool silent) {
-    Hook(silent);
+  std::vector<InstallFailure> Extract(bool silentRun) {
+    Hook(silentRun);
     try {
       extractor_.SetZipName(owner_.updateFileDir_ + name_);
       extractor_.SetDestDir(owner_.installDir_);
@@ -167,7 +167,7 @@ class TRunInstallation::ArchiveRun {
     zip::THandleMessageEvent message_;
   };
 
-  void Hook(bool silent) {
+  void Hook(bool silentRun) {
     extractor_.OnStartUnZipInfo = [this](zip::TZipExtractor*, int32_t files, int64_t, bool& stop) {
       planned_ = files;
       stop = !CheckDestinations();
@@ -184,7 +184,7 @@ class TRunInstallation::ArchiveRun {
     extractor_.OnBadCRC = [this](zip::TZipExtractor* sender, int32_t, int32_t, int32_t index) {
       AddEntryFailure(*sender, index);
     };
-    if (silent) {
+    if (silentRun) {
       extractor_.OnHandleMessage = [this](zip::TZipExtractor*, int32_t, const std::string& text,
                                           const std::string& caption, uint32_t, int32_t&) {
         // The answer stays the one nobody-to-ask gives.
