@@ -4,6 +4,7 @@
 // succeeds. Hard links exist only where the volume has them (NTFS); on
 // others the copy stands in, as on Linux.
 #include "platform/durable_files.h"
+#include "platform/files.h"
 
 #include <algorithm>
 
