@@ -85,6 +85,26 @@ TEST(Encryption, NoOrAWrongPasswordSkipsEveryEntryWithoutAFile) {
   }
 }
 
+// One wrong password in 256 passes the check byte; the data it decrypts are
+// noise, which the inflater may reject outright. Such an entry is skipped as
+// a wrong password, like every other, and the run goes on.
+TEST(Encryption, AWrongPasswordThatPassesTheCheckByteIsStillAWrongPassword) {
+  ScratchDir dir;
+  const std::string archive = MakeArchive(dir, Producers()[0]);  // deflated entries
+  for (int attempt = 0; attempt < 1500; ++attempt) {
+    const std::string password = "wrong " + std::to_string(attempt);
+    SCOPED_TRACE(password);
+    zip::TZipExtractor zip;
+    ConfigureLikeTheUpdater(zip);
+    zip.Password = password;
+    EventLog log(zip);
+    ASSERT_EQ(Extract(zip, archive, dir / "out"), 0);
+    ASSERT_EQ(log.Only("skip").size(), 3u);
+    for (const std::string& line : log.Only("skip")) ASSERT_EQ(line.rfind("skip srBadPassword ", 0), 0u) << line;
+  }
+  for (const auto& [name, content] : Files()) EXPECT_FALSE(fs::exists(dir / ("out/" + name))) << name;
+}
+
 TEST(Encryption, OnBadPasswordAnswersAreTriedAndKept) {
   struct Case {
     const char* name;

@@ -480,6 +480,14 @@ bool TExtractRun::Decode() {
   } catch (const EDamagedData& error) {
     Fail(efDamagedData, error.what());
     return false;
+  } catch (const EZCompressionError& error) {
+    // Damaged Deflate data end the run, but in an encrypted entry they are
+    // what a wrong password that passed the check byte (1 in 256) decrypts
+    // to: the verdict takes the entry for a wrong password, as it does when
+    // such noise inflates to a bad CRC.
+    if (!entry.Encrypted()) throw;
+    Fail(efDamagedData, error.what());
+    return false;
   }
   return true;
 }
