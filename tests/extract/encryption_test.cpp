@@ -67,20 +67,31 @@ TEST(Encryption, TheRightPasswordExtractsEveryProducersArchive) {
   }
 }
 
+// Extracts archive into dir/out with password: every entry must be skipped
+// as a wrong password, and no file made. False when one was not.
+bool EveryEntrySkippedAsAWrongPassword(const std::string& archive, const std::string& password, const ScratchDir& dir) {
+  zip::TZipExtractor zip;
+  ConfigureLikeTheUpdater(zip);
+  zip.Password = password;
+  EventLog log(zip);
+  bool skipped = Extract(zip, archive, dir / "out") == 0 && log.Only("skip").size() == 3u;
+  for (const std::string& line : log.Only("skip")) {
+    EXPECT_EQ(line.rfind("skip srBadPassword ", 0), 0u) << line;
+    skipped = skipped && line.rfind("skip srBadPassword ", 0) == 0;
+  }
+  for (const auto& [name, content] : Files()) {
+    EXPECT_FALSE(fs::exists(dir / ("out/" + name))) << name;
+    skipped = skipped && !fs::exists(dir / ("out/" + name));
+  }
+  return skipped;
+}
+
 TEST(Encryption, NoOrAWrongPasswordSkipsEveryEntryWithoutAFile) {
   for (const Producer& producer : Producers()) {
     for (const char* password : {"", "wrong"}) {
       SCOPED_TRACE(std::string(producer.name) + ", password '" + password + "'");
       ScratchDir dir;
-      std::string archive = MakeArchive(dir, producer);
-      zip::TZipExtractor zip;
-      ConfigureLikeTheUpdater(zip);
-      zip.Password = password;
-      EventLog log(zip);
-      EXPECT_EQ(Extract(zip, archive, dir / "out"), 0);
-      EXPECT_EQ(log.Only("skip").size(), 3u);
-      for (const std::string& line : log.Only("skip")) EXPECT_EQ(line.rfind("skip srBadPassword ", 0), 0u) << line;
-      for (const auto& [name, content] : Files()) EXPECT_FALSE(fs::exists(dir / ("out/" + name))) << name;
+      EXPECT_TRUE(EveryEntrySkippedAsAWrongPassword(MakeArchive(dir, producer), password, dir));
     }
   }
 }
@@ -94,15 +105,8 @@ TEST(Encryption, AWrongPasswordThatPassesTheCheckByteIsStillAWrongPassword) {
   for (int attempt = 0; attempt < 1500; ++attempt) {
     const std::string password = "wrong " + std::to_string(attempt);
     SCOPED_TRACE(password);
-    zip::TZipExtractor zip;
-    ConfigureLikeTheUpdater(zip);
-    zip.Password = password;
-    EventLog log(zip);
-    ASSERT_EQ(Extract(zip, archive, dir / "out"), 0);
-    ASSERT_EQ(log.Only("skip").size(), 3u);
-    for (const std::string& line : log.Only("skip")) ASSERT_EQ(line.rfind("skip srBadPassword ", 0), 0u) << line;
+    ASSERT_TRUE(EveryEntrySkippedAsAWrongPassword(archive, password, dir));
   }
-  for (const auto& [name, content] : Files()) EXPECT_FALSE(fs::exists(dir / ("out/" + name))) << name;
 }
 
 TEST(Encryption, OnBadPasswordAnswersAreTriedAndKept) {
