@@ -183,7 +183,6 @@ Reply TFtpClient::ReadReply() {
     if (std::optional<Reply> reply = reader_.Next()) return *reply;
     char buffer[4096];
     int64_t got = controlStream_->Read(buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
     if (got < 0) Broken("connection to the file server", *controlStream_);
     if (got == 0) {
       ThrowIfShutDown();
@@ -201,7 +200,6 @@ void TFtpClient::Send(const std::string& line) {
   size_t sent = 0;
   while (sent < bytes.size()) {
     int64_t n = controlStream_->Write(bytes.data() + sent, bytes.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Broken("connection to the file server", *controlStream_);
     sent += static_cast<size_t>(n);
   }
@@ -261,18 +259,15 @@ void TFtpClient::FinishTransfer(const char* command) {
 }
 
 size_t TFtpClient::ReceiveData(char* buffer, size_t size) {
-  for (;;) {
-    int64_t got = dataStream_->Read(buffer, size);
-    if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) Broken("data connection", *dataStream_);
-  }
+  int64_t got = dataStream_->Read(buffer, size);
+  if (got < 0) Broken("data connection", *dataStream_);
+  return static_cast<size_t>(got);
 }
 
 void TFtpClient::SendData(const char* data, size_t size) {
   size_t sent = 0;
   while (sent < size) {
     int64_t n = dataStream_->Write(data + sent, size - sent);
-    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Broken("data connection", *dataStream_);
     sent += static_cast<size_t>(n);
   }

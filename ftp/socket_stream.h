@@ -1,7 +1,7 @@
 // A connected socket as the FTP client reads and writes it. Read and Write
 // behave as recv and send on a blocking socket with the socket's timeouts:
 // the bytes moved, 0 at the peer's orderly end, -1 with errno set (EAGAIN
-// when the timeout passed, EINTR to be tried again). The stream never
+// when the timeout passed; a call a signal broke is tried again inside). The stream never
 // closes the socket: its owner does, and may shut it down from another
 // thread to break a blocked call.
 //
